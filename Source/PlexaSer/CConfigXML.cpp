@@ -1,0 +1,291 @@
+#include "CConfigXML.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Serialises loading and saving across every CConfigXML of the process.
+std::mutex g_configMutex;
+
+const int kLoadAttempts = 15;
+const int kLoadRetryMs = 20;
+// Numbered attribute names ("dot12") are built in a buffer of this size.
+const size_t kAttrNameSize = 15;
+
+bool NumberedName(char (&name)[kAttrNameSize], const char* prefix, int index)
+{
+    int n = std::snprintf(name, sizeof name, "%s%d", prefix, index);
+    return n > 0 && static_cast<size_t>(n) < sizeof name;
+}
+
+void CopyBounded(char* out, size_t outSize, const char* text)
+{
+    if (outSize == 0)
+        return;
+    size_t n = std::strlen(text);
+    if (n >= outSize)
+        n = outSize - 1;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Writes `doc` to a fresh file in the directory of `path`, flushes it to the
+// disk and renames it over `path`, so readers never see a partial file.
+bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& path)
+{
+    std::string tmpl = DirectoryOf(path) + "/.config.xml.XXXXXX";
+    int fd = mkstemp(&tmpl[0]);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    mode_t mode = (stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
+    FILE* fp = fdopen(fd, "w");
+    if (!fp) {
+        close(fd);
+        unlink(tmpl.c_str());
+        return false;
+    }
+    bool ok = doc.SaveFile(fp) == tinyxml2::XML_SUCCESS;
+    ok = ok && std::fflush(fp) == 0;
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (std::fclose(fp) == 0) && ok;
+    ok = ok && rename(tmpl.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(tmpl.c_str());
+    return ok;
+}
+
+} // namespace
+
+CConfigXML::CConfigXML() : m_pDoc(nullptr), m_bLoaded(false) {}
+
+CConfigXML::~CConfigXML()
+{
+    delete m_pDoc;
+}
+
+bool CConfigXML::Open(const char* path)
+{
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    delete m_pDoc;
+    m_pDoc = new tinyxml2::XMLDocument();
+    m_bLoaded = false;
+    m_strPath = path ? path : "";
+    if (!path)
+        return false;
+    for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
+        m_pDoc->Clear();
+        if (m_pDoc->LoadFile(path) == tinyxml2::XML_SUCCESS && m_pDoc->RootElement()) {
+            m_bLoaded = true;
+            return true;
+        }
+        usleep(kLoadRetryMs * 1000);
+    }
+    m_pDoc->Clear();
+    return false;
+}
+
+void CConfigXML::Close()
+{
+    m_bLoaded = false;
+    delete m_pDoc;
+    m_pDoc = nullptr;
+}
+
+bool CConfigXML::Save()
+{
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    if (!m_bLoaded || !m_pDoc)
+        return false;
+    return ReplaceFile(*m_pDoc, m_strPath);
+}
+
+tinyxml2::XMLElement* CConfigXML::FindItem(const char* section, const char* item) const
+{
+    if (!m_bLoaded || !m_pDoc || !section || !item || !*section || !*item)
+        return nullptr;
+    tinyxml2::XMLElement* root = m_pDoc->RootElement();
+    if (!root)
+        return nullptr;
+    tinyxml2::XMLElement* sec = root->FirstChildElement(section);
+    return sec ? sec->FirstChildElement(item) : nullptr;
+}
+
+const char* CConfigXML::AttrText(const char* section, const char* item, const char* attr) const
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    return (el && attr) ? el->Attribute(attr) : nullptr;
+}
+
+bool CConfigXML::ReadText(const char* section, const char* item, char* out, size_t outSize) const
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    if (!el || !out)
+        return false;
+    const char* text = el->GetText();
+    if (!text)
+        return false;
+    CopyBounded(out, outSize, text);
+    return true;
+}
+
+bool CConfigXML::ReadAttr(const char* section, const char* item, const char* attr, char* out,
+                          size_t outSize) const
+{
+    const char* text = AttrText(section, item, attr);
+    if (!text || !out)
+        return false;
+    CopyBounded(out, outSize, text);
+    return true;
+}
+
+bool CConfigXML::WriteAttr(const char* section, const char* item, const char* attr,
+                           const char* value)
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    if (!el || !attr || !*attr || !value)
+        return false;
+    el->SetAttribute(attr, value);
+    return true;
+}
+
+bool CConfigXML::ReadInt(const char* section, const char* item, const char* attr, int* out,
+                         int def) const
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    if (!el) {
+        if (out)
+            *out = def;
+        return false;
+    }
+    const char* text = attr ? el->Attribute(attr) : nullptr;
+    int value;
+    if (text && out && std::sscanf(text, "%d", &value) == 1)
+        *out = value;
+    return true;
+}
+
+bool CConfigXML::WriteInt(const char* section, const char* item, const char* attr, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return WriteAttr(section, item, attr, text);
+}
+
+bool CConfigXML::ReadDouble(const char* section, const char* item, const char* attr,
+                            double* out, double def) const
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    if (!el) {
+        if (out)
+            *out = def;
+        return false;
+    }
+    const char* text = attr ? el->Attribute(attr) : nullptr;
+    double value;
+    if (text && out && std::sscanf(text, "%lf", &value) == 1)
+        *out = value;
+    return true;
+}
+
+bool CConfigXML::ReadIntPair(const char* section, const char* item, const char* attr, int* x,
+                             int* y) const
+{
+    if (!FindItem(section, item))
+        return false;
+    const char* text = AttrText(section, item, attr);
+    int a, b;
+    if (text && x && y && std::sscanf(text, "(%d,%d)", &a, &b) == 2) {
+        *x = a;
+        *y = b;
+    }
+    return true;
+}
+
+bool CConfigXML::WriteIntPair(const char* section, const char* item, const char* attr, int x,
+                              int y)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d,%d)", x, y);
+    return WriteAttr(section, item, attr, text);
+}
+
+bool CConfigXML::ReadIntPairs(const char* section, const char* item, const char* prefix,
+                              int count, int* xy) const
+{
+    if (!FindItem(section, item) || !prefix || !xy)
+        return false;
+    char name[kAttrNameSize];
+    for (int i = 0; i < count; ++i)
+        if (NumberedName(name, prefix, i))
+            ReadIntPair(section, item, name, &xy[2 * i], &xy[2 * i + 1]);
+    return true;
+}
+
+bool CConfigXML::WriteIntPairs(const char* section, const char* item, const char* prefix,
+                               int count, const int* xy)
+{
+    if (!FindItem(section, item) || !prefix || !xy)
+        return false;
+    char name[kAttrNameSize];
+    for (int i = 0; i < count; ++i)
+        if (NumberedName(name, prefix, i))
+            WriteIntPair(section, item, name, xy[2 * i], xy[2 * i + 1]);
+    return true;
+}
+
+bool CConfigXML::ReadDoublePairs(const char* section, const char* item, const char* prefix,
+                                 int count, double* xy) const
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    if (!el || !prefix || !xy)
+        return false;
+    char name[kAttrNameSize];
+    for (int i = 0; i < count; ++i) {
+        if (!NumberedName(name, prefix, i))
+            continue;
+        const char* text = el->Attribute(name);
+        double a, b;
+        if (text && std::sscanf(text, "(%lf,%lf)", &a, &b) == 2) {
+            xy[2 * i] = a;
+            xy[2 * i + 1] = b;
+        }
+    }
+    return true;
+}
+
+bool CConfigXML::WriteDoublePairs(const char* section, const char* item, const char* prefix,
+                                  int count, const double* xy)
+{
+    tinyxml2::XMLElement* el = FindItem(section, item);
+    if (!el || !prefix || !xy)
+        return false;
+    char name[kAttrNameSize];
+    char text[96];
+    for (int i = 0; i < count; ++i) {
+        if (!NumberedName(name, prefix, i))
+            continue;
+        std::snprintf(text, sizeof text, "(%f,%f)", xy[2 * i], xy[2 * i + 1]);
+        el->SetAttribute(name, text);
+    }
+    return true;
+}

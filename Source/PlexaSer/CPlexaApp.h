@@ -1,0 +1,131 @@
+// The driver's application object: start-up, the main thread's events and
+// timers, the binding between the one connected board and its work thread,
+// and the status messages to the companion whiteboard software.
+#ifndef SLATEWICK_CPLEXAAPP_H
+#define SLATEWICK_CPLEXAAPP_H
+
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/snglinst.h>
+#include <wx/socket.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <mutex>
+
+class CPlexaDriverIPC;
+class CPlexaNotifyLinux;
+class CPlexaWorkBase;
+class CPlexaIPCSock;
+class CPlexaDualSock;
+class CDeviceBase;
+struct DeviceInfo;
+
+// Event and timer ids of the application.
+enum {
+    ID_UDP_INPUT = 2000,
+    ID_START_SOFTWARE = 6001,
+    ID_ORIENT_RUN = 6002,
+    ID_TIMER_TOUCHUP = 6004,
+    ID_TIMER_SIDEKEY = 6005,
+    ID_START_TOUCHUP_TIMER = 6007,
+    ID_START_SIDEKEY_TIMER = 6008,
+    ID_NOTTOUCH_RUN = 6010,
+};
+
+// Process-wide flags set by the companion's UDP commands and read by the
+// work threads; atomics because several threads touch them.
+extern std::atomic<bool> g_bSoftConnected;
+extern std::atomic<bool> g_bInBoardFrame;
+extern std::atomic<int> g_nDualParam;
+
+// The driver's home directory: SLATEWICK_HOME when set, else the installed one.
+const char* SlatewickHome();
+
+// Process id of the first process whose executable name is `name`; -1 when
+// none, -2 when /proc cannot be read.
+int FindProcessByName(const char* name, bool caseSensitive);
+
+class CPlexaApp : public wxApp {
+public:
+    CPlexaApp();
+    ~CPlexaApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    // Board binding (hot-plug thread, under its mutex).
+    bool CreateWorkThread(int workType, CDeviceBase* dev);
+    bool DestroyWorkThread(const DeviceInfo* info);
+    bool IsWorkRunning() const { return m_bWorkRunning.load(); }
+    void ReloadConversion();
+    void SetBoardVariant(int variant);
+    void RemoveDevice(const DeviceInfo* info);
+    void RescanVideoDevices();
+
+    // Messages to the companion software.
+    void SendConnectToSoft(bool connected);
+    bool CreateIPCSock();
+    void OnSend(const char* msg, int len);
+    void AdviseCompanion(const wxString& text);
+    void PostAppEvent(int code);
+    void LogOut(int kind, const wxString& text, int value);
+
+    // Dual-user stream to the companion.
+    bool OpenDualSock(int port);
+    void SendDualMouse(int kind, int x, int y);
+    void SendDualPoint(int slot, int kind, int x, int y);
+    void CloseDualSock();
+
+    // The work thread bound to the board, or null (the main thread's timers
+    // and the companion channels reach the worker through this).
+    CPlexaWorkBase* GetWork() const { return m_pWork.load(); }
+    CPlexaDriverIPC* GetIPCServer() const { return m_pIPCServer; }
+    // True while the side-key timer runs (the side-key logic asks).
+    bool IsSideKeyTimerRunning() const { return m_timerSideKey.IsRunning(); }
+    void StopSideKeyTimer();
+
+    bool InitLog();
+    bool SetLanguage(int language);
+    bool StartIPCServer();
+    bool StartDeviceNotify();
+    bool IsCompanionRunning();
+
+private:
+    void OnDisplayChanged(wxDisplayChangedEvent& event);
+    void OnSocketEvent(wxSocketEvent& event);
+    void OnStartSoftware(wxCommandEvent& event);
+    void OnOrientRun(wxCommandEvent& event);
+    void OnNotTouchRun(wxCommandEvent& event);
+    void OnStartTimer(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    // Teardown steps of OnExit, each in the file of the part it stops.
+    void StopWorkThread();
+    void DeleteIPCServer();
+    void DeleteIPCSocket();
+    void StopDeviceNotify();
+
+    wxTimer m_timerTouchUp;
+    wxTimer m_timerSideKey;
+    CPlexaDriverIPC* m_pIPCServer;
+    CPlexaNotifyLinux* m_pNotify;
+    std::atomic<CPlexaWorkBase*> m_pWork;
+    CPlexaIPCSock* m_pIPCSocket;
+    CPlexaDualSock* m_pDualSock;
+    std::atomic<bool> m_bWorkRunning;
+    wxLocale* m_pLocale;
+    wxSingleInstanceChecker m_checker;
+    std::atomic<int> m_nIPCSocketTimes;
+    // Guards m_pIPCSocket between the worker, the hot-plug thread and the
+    // main thread.
+    std::recursive_mutex m_sockMutex;
+    // Guards m_pDualSock between the worker (senders) and the main thread.
+    std::mutex m_dualMutex;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(CPlexaApp);
+
+#endif

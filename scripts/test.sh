@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs what is needed, builds, and runs the whole test suite.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+./scripts/build.sh
+cd "${BUILD_DIR:-build}"
+ctest --output-on-failure -j "$(nproc)" --timeout 600
