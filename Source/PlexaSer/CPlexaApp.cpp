@@ -105,4 +105,3 @@ void CPlexaApp::OnStartTimer(wxCommandEvent& event)
         m_timerSideKey.StartOnce(500);
 }
 
-void CPlexaApp::OnTimer(wxTimerEvent&) {}

@@ -11,3 +11,4 @@ void CPlexaApp::RescanVideoDevices() {}
 bool CPlexaApp::StartDeviceNotify() { return false; }
 void CPlexaApp::StopWorkThread() {}
 void CPlexaApp::StopDeviceNotify() {}
+void CPlexaApp::OnTimer(wxTimerEvent&) {}
