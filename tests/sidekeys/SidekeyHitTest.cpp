@@ -43,7 +43,7 @@ struct HitCase {
 
 const HitCase kHitCases[] = {
     {"PlexaWorkZorvik", 100, 2000, 0, "centre of key 0"},
-    {"PlexaWorkZorvik", 60100, 6000, 18, "centre of key 18 (second strip, fifth key)"},
+    {"PlexaWorkZorvik", 59950, 6000, 18, "centre of key 18 (second strip, fifth key)"},
     {"PlexaWorkZorvik", 100, 2500, -1, "between two keys"},
     {"PlexaWorkZorvik", 424, 2000, 0, "just inside the half-width 325"},
     {"PlexaWorkZorvik", 425, 2000, -1, "right box edge is outside"},
@@ -56,7 +56,7 @@ const HitCase kHitCases[] = {
     {"PlexaWorkMelkat", 325, 2000, -1, "other work types: edge at 225"},
     {"PlexaWorkZorvik", 65535, 2000, 0, "65535 wraps to 0, near key 0 at x 100"},
     {"PlexaWorkZorvik", 65435, 3000, 1, "65435 wraps to -100"},
-    {"PlexaWorkZorvik", 60000, 2000, 14, "60000 is tested unchanged (key 14 at x 60100)"},
+    {"PlexaWorkZorvik", 60000, 2000, 14, "60000 is tested unchanged (key 14 at x 59950)"},
     {"PlexaWorkZorvik", 60001, 2000, -1, "60001 wraps to -5534, far from both strips"},
 };
 
@@ -74,7 +74,7 @@ TEST_F(SidekeyHit, HardwareKeysAlwaysMiss)
     auto p = Load("PlexaWorkZorvik", true, kLayout, 1);
     EXPECT_FALSE(p->IsSoftKeyActive());
     EXPECT_EQ(-1, p->HitTest(100, 2000));
-    EXPECT_EQ(-1, p->HitTest(60100, 6000));
+    EXPECT_EQ(-1, p->HitTest(59950, 6000));
     p->ReloadFlag();
     EXPECT_EQ(-1, p->HitTest(100, 2000));
 }
@@ -108,12 +108,12 @@ TEST_F(SidekeyHit, UnreadableConfigLeavesKeysOff)
 
 TEST_F(SidekeyHit, StripMeasuredUpwardsStillHits)
 {
-    const StripLayout upwards = {100.0, 60100.0, 20000.0, -1001.0};
+    const StripLayout upwards = {100.0, 59950.0, 20000.0, -1001.0};
     auto p = Load("PlexaWorkZorvik", false, upwards, 1);
     EXPECT_EQ(625, p->GetKeySize()) << "trunc(6 * 1001 * 5 / 48)";
     EXPECT_EQ(0, p->HitTest(100, 20000));
     EXPECT_EQ(1, p->HitTest(100, 18999));
-    EXPECT_EQ(27, p->HitTest(60100, 20000 - 13 * 1001));
+    EXPECT_EQ(27, p->HitTest(59950, 20000 - 13 * 1001));
 }
 
 TEST_F(SidekeyHit, FirstKeyWinsWhereBoxesOverlap)

@@ -16,10 +16,10 @@ struct StripLayout {
 };
 
 // The layout the tests use unless they say otherwise: strip 1 at x 100,
-// strip 2 at x 60100, keys 1000 apart from y 2000. Key size
+// strip 2 at x 59950, keys 1000 apart from y 2000. Key size
 // trunc(6 * 1000 * 5 / 48) = 625; hit half-height 300; half-width 325 for
 // Zorv and Zorvik, 225 for the other work types.
-const StripLayout kLayout = {100.0, 60100.0, 2000.0, 1000.0};
+const StripLayout kLayout = {100.0, 59950.0, 2000.0, 1000.0};
 
 // Writes the 28 HOTKEY positions and Flag/Enable_Soft_Sidekey of `section`
 // into the config.xml at `path`; false when the file cannot be written.
