@@ -1,0 +1,166 @@
+// HID boards over hidapi's libusb backend. Every Write carries a 2-byte
+// report header; Read takes the same two bytes off the board's reports.
+#include "CDeviceHid.h"
+
+#include <hidapi/hidapi.h>
+#include <libudev.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void PrintLine(const char* fmt, int value)
+{
+    std::printf(fmt, value);
+    std::fflush(stdout);
+}
+
+// Reads an integer sysfs attribute in the given base; -1 when missing.
+long ReadAttr(udev_device* dev, const char* name, int base)
+{
+    const char* text = udev_device_get_sysattr_value(dev, name);
+    if (!text || !*text)
+        return -1;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, base);
+    return end == text ? -1 : value;
+}
+
+std::string FormatHidPath(long bus, long address, long interface)
+{
+    char path[32];
+    std::snprintf(path, sizeof(path), "%04lx:%04lx:%02lx", bus, address, interface);
+    return path;
+}
+
+} // namespace
+
+CDeviceHid::CDeviceHid(const DeviceInfo& info)
+    : CDeviceBase(info), m_hDevice(nullptr), m_nReportHeader(0)
+{
+}
+
+CDeviceHid::~CDeviceHid() = default;
+
+std::string CDeviceHid::HidPathForDevPath(const char* devPath)
+{
+    if (!devPath || !*devPath)
+        return std::string();
+    std::string sysPath = devPath;
+    if (sysPath.compare(0, 5, "/sys/") != 0)
+        sysPath = "/sys" + sysPath;
+    std::string result;
+    udev* ctx = udev_new();
+    if (!ctx)
+        return result;
+    udev_device* intf = udev_device_new_from_syspath(ctx, sysPath.c_str());
+    if (intf) {
+        udev_device* usb = udev_device_get_parent_with_subsystem_devtype(intf, "usb", "usb_device");
+        long number = ReadAttr(intf, "bInterfaceNumber", 16);
+        long bus = usb ? ReadAttr(usb, "busnum", 10) : -1;
+        long address = usb ? ReadAttr(usb, "devnum", 10) : -1;
+        if (number >= 0 && bus >= 0 && address >= 0)
+            result = FormatHidPath(bus, address, number);
+        udev_device_unref(intf);
+    }
+    udev_unref(ctx);
+    return result;
+}
+
+bool CDeviceHid::Open()
+{
+    if (m_hDevice)
+        return true;
+    hid_init();
+    std::string path = HidPathForDevPath(m_pDevPath);
+    if (!path.empty())
+        m_hDevice = hid_open_path(path.c_str());
+    else
+        m_hDevice = hid_open((unsigned short)m_nVendorId, (unsigned short)m_nProductId, nullptr);
+    if (!m_hDevice)
+        wxLogError("open hid device failed!");
+    else
+        PrintLine("open hid %x successfully!\n", m_nProductId);
+    PrintLine("**Quendor**Open CDeviceHid>>%d\n", m_hDevice ? 1 : 0);
+    return m_hDevice != nullptr;
+}
+
+bool CDeviceHid::Init()
+{
+    m_bReady = true;
+    switch (m_nWorkType) {
+    case 0: case 1: case 30: case 31: case 32:
+        m_nReportHeader = 0xCE0802;
+        break;
+    case 6: case 7:
+        m_nReportHeader = 0x8021002;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CDeviceHid::Close()
+{
+    m_bReady = false;
+    if (!m_hDevice)
+        return;
+    hid_close(m_hDevice);
+    m_hDevice = nullptr;
+    std::printf("[Server]close hid successfully!\n");
+    std::fflush(stdout);
+}
+
+int CDeviceHid::Read(void* buf, int len)
+{
+    if (!IsUsable() || !buf || len < 0 || len > kMaxPayload)
+        return -1;
+    unsigned char frame[kFrameSize] = {0};
+    int n = hid_read_timeout(m_hDevice, frame, len + kHeaderSize, m_nTimeout);
+    if (n <= len + 1)
+        return n < 0 ? -1 : n;
+    std::memcpy(buf, frame + kHeaderSize, len);
+    return len;
+}
+
+// The frame lives on the stack: no buffer is shared between devices or threads.
+int CDeviceHid::Write(const void* buf, int len)
+{
+    if (!IsUsable() || !buf || len < 0 || len > kMaxPayload)
+        return -1;
+    unsigned char frame[kFrameSize] = {0};
+    frame[0] = (unsigned char)(m_nReportHeader & 0xFF);
+    frame[1] = (unsigned char)((m_nReportHeader >> 8) & 0xFF);
+    std::memcpy(frame + kHeaderSize, buf, len);
+    int n = hid_write(m_hDevice, frame, len + kHeaderSize);
+    return n < 0 ? -1 : n - kHeaderSize;
+}
+
+int CDeviceHid::ReadRaw(void* buf, int len)
+{
+    if (!IsUsable() || !buf || len < 0)
+        return -1;
+    return hid_read_timeout(m_hDevice, (unsigned char*)buf, len, m_nTimeout);
+}
+
+int CDeviceHid::WriteRaw(const void* buf, int len)
+{
+    if (!IsUsable() || !buf || len < 0)
+        return -1;
+    int n = hid_write(m_hDevice, (const unsigned char*)buf, len);
+    PrintLine("write ret=%d\n", n);
+    return n;
+}
+
+int CDeviceHid::SendFeatureReport(const void* buf, int len)
+{
+    if (!IsUsable() || !buf || len < 0)
+        return -1;
+    int n = hid_send_feature_report(m_hDevice, (const unsigned char*)buf, len);
+    PrintLine("sendfeature ret=%d\n", n);
+    return n;
+}
