@@ -107,6 +107,7 @@ bool CPlexaApp::StartIPCServer()
         config.Close();
     }
     wxString service = wxString::Format("%d", port);
+    DeleteIPCServer(); // a second start replaces the first server
     m_pIPCServer = new CPlexaDriverIPC();
     std::printf("**ZQLog**DriverIPCPortNum>> %d\n", port);
     std::fflush(stdout);
