@@ -57,7 +57,7 @@ bool CPlexaWorkBase::Init(CDeviceBase* dev)
     std::printf("---------------------m_strWorkType: %s\n", (const char*)m_strWorkType.mb_str());
     std::fflush(stdout);
 
-    m_pConversion.reset(CreateConversion(m_strWorkType, "coordinate"));
+    m_pConversion = CreateConversion(m_strWorkType, "coordinate");
     if (m_pConversion)
         m_pConversion->Init();
     m_pMouseCtrl.reset(CreateMouseCtrl(m_strWorkType));
@@ -66,7 +66,10 @@ bool CPlexaWorkBase::Init(CDeviceBase* dev)
     m_pOrient.reset(new COrientProcess(m_strWorkType));
     bool hasHand = m_pDev && m_pDev->m_bHasHand;
     m_pSidekey.reset(new CSidekeyProcess(hasHand, m_strWorkType));
-    m_pSidekey->SetWorkAccess(m_pMouseCtrl.get(), &m_ptScreen.x, &m_ptScreen.y);
+    m_pSidekey->SetPointer(m_pMouseCtrl.get(), [this](int& x, int& y) {
+        x = m_ptScreen.x;
+        y = m_ptScreen.y;
+    });
     m_pSidekey->LoadSettings();
 
     CConfigXML cfg;
@@ -89,6 +92,9 @@ void CPlexaWorkBase::Release()
         m_pDev->Close();
         m_pDev.reset();
     }
+    // The side keys borrow the pointer injector: they let go of it first.
+    if (m_pSidekey)
+        m_pSidekey->SetPointer(nullptr, nullptr);
     m_pMouseCtrl.reset();
     m_pConversion.reset();
     m_pOrient.reset();
@@ -279,7 +285,7 @@ bool CPlexaWorkBase::Control(int command, int arg)
 
 void CPlexaWorkBase::ReloadConversion()
 {
-    std::unique_ptr<CConversionBase> next(CreateConversion(m_strWorkType, "coordinate"));
+    std::unique_ptr<CConversionBase> next = CreateConversion(m_strWorkType, "coordinate");
     if (!next)
         return;
     next->Init();

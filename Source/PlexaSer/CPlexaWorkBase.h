@@ -13,19 +13,19 @@
 #ifndef SLATEWICK_CPLEXAWORKBASE_H
 #define SLATEWICK_CPLEXAWORKBASE_H
 
+#include "CConversionBase.h"
+#include "CDeviceBase.h"
+#include "CMouseCtrlBase.h"
+#include "COrientProcess.h"
+#include "CSidekeyProcess.h"
+#include "DeviceInfo.h"
+
 #include <wx/string.h>
 #include <wx/thread.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
-
-class CMouseCtrlBase;
-class CDeviceBase;
-class CConversionBase;
-class COrientProcess;
-class CSidekeyProcess;
-struct DeviceInfo;
 
 // Run state of a worker (m_state).
 enum WorkState : unsigned {
@@ -51,12 +51,6 @@ enum PacketKind {
     PACKET_KEY = 10, // the first of the hardware key kinds
 };
 
-// Board coordinates of the current point, in the board's own units.
-struct WorkBoardPoint {
-    double x;
-    double y;
-};
-
 // Screen coordinates of the current point, in pixels. The main thread reads
 // it (the side keys' follow-up, the touch-up timer) while the worker writes
 // it, so both members are atomics. A reader may see x of one report and y of
@@ -67,7 +61,7 @@ struct WorkScreenPoint {
 
     WorkScreenPoint() = default;
     WorkScreenPoint(const WorkScreenPoint&) = delete;
-    // Takes any point with members x and y (the conversion's result).
+    // Takes any point with members x and y (the conversion's ScreenPoint).
     template <class P> WorkScreenPoint& operator=(const P& p)
     {
         x = static_cast<int>(p.x);
@@ -151,7 +145,7 @@ public:
     std::unique_ptr<COrientProcess> m_pOrient;
     std::unique_ptr<CSidekeyProcess> m_pSidekey;
     std::map<unsigned char, wxString> m_mapKeyCode;
-    WorkBoardPoint m_ptBoard;
+    BoardPoint m_ptBoard;
     WorkScreenPoint m_ptScreen;
     std::unique_ptr<unsigned char[]> m_pData;
     int m_nDataLen;
