@@ -1,3 +1,4 @@
+// Settings file access on tinyxml2.
 #include "CConfigXML.h"
 
 #include <tinyxml2.h>
@@ -5,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -47,16 +50,43 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// The file a save must replace: the target of a symbolic link, so a linked
+// settings file stays linked and the link's target gets the new contents.
+std::string SaveTarget(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+
+// Makes the rename itself durable.
+void SyncDirectory(const std::string& dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 // Writes `doc` to a fresh file in the directory of `path`, flushes it to the
 // disk and renames it over `path`, so readers never see a partial file.
-bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& path)
+bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& linkPath)
 {
+    const std::string path = SaveTarget(linkPath);
     std::string tmpl = DirectoryOf(path) + "/.config.xml.XXXXXX";
     int fd = mkstemp(&tmpl[0]);
     if (fd < 0)
         return false;
     struct stat st;
-    mode_t mode = (stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
+    bool existed = stat(path.c_str(), &st) == 0;
+    mode_t mode = existed ? (st.st_mode & 07777) : 0644;
+    // Keep the owner too where the process may (a driver run by root must not
+    // take the user's file away); failure leaves the caller's ownership.
+    if (existed && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    }
     FILE* fp = fdopen(fd, "w");
     if (!fp) {
         close(fd);
@@ -71,6 +101,8 @@ bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& path)
     ok = ok && rename(tmpl.c_str(), path.c_str()) == 0;
     if (!ok)
         unlink(tmpl.c_str());
+    else
+        SyncDirectory(DirectoryOf(path));
     return ok;
 }
 

@@ -1,11 +1,18 @@
 // Application lifecycle: start-up, language, logging, the main thread's
-// command events and timers, child processes and the process finder.
+// command events and timers, child processes, orderly stop on signals.
 #include "CPlexaApp.h"
 
+#include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <unistd.h>
 
 std::atomic<bool> g_bSoftConnected{false};
 std::atomic<bool> g_bInBoardFrame{false};
@@ -25,6 +32,28 @@ wxBEGIN_EVENT_TABLE(CPlexaApp, wxApp)
     EVT_TIMER(ID_TIMER_SIDEKEY, CPlexaApp::OnTimer)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+const char kInstanceName[] = "CPlexaAppZorvik";
+const char kInstanceDir[] = "/tmp";
+const char kCompanionStart[] = "/usr/share/Tavlo_Software/run";
+const char kCompanionProcess[] = "ZQWBSW";
+const char kCatalog[] = "Slatewick";
+const char kFallbackCatalog[] = "en_US/Slatewick";
+const char kCatalogDir[] = "LANG";
+
+// The message catalogs' message ids are Chinese texts: an English system
+// needs the English catalog, a Chinese one needs none.
+const wxLanguage kMessageIdLanguage = wxLANGUAGE_CHINESE_SIMPLIFIED;
+
+void PrintLine(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 const char* SlatewickHome()
 {
     const char* home = std::getenv("SLATEWICK_HOME");
@@ -41,7 +70,6 @@ CPlexaApp::CPlexaApp()
       m_pDualSock(nullptr),
       m_bWorkRunning(false),
       m_pLocale(nullptr),
-      m_checker("CPlexaAppZorvik", "/tmp"),
       m_nIPCSocketTimes(0)
 {
 }
@@ -55,7 +83,23 @@ CPlexaApp::~CPlexaApp()
 
 bool CPlexaApp::OnInit()
 {
-    return false;
+    if (chdir(SlatewickHome()) != 0) {
+        // Carry on: every later step copes with missing files.
+    }
+    if (!SetLanguage(wxLANGUAGE_DEFAULT))
+        SetLanguage(wxLANGUAGE_ENGLISH_US);
+    // Settings hold reals with a "." whatever the user's language.
+    std::setlocale(LC_NUMERIC, "C");
+    if (IsAnotherInstanceRunning()) {
+        wxMessageBox(_(L"PlexaEP服务已经在运行! "), "Message", wxOK | wxCENTRE);
+        return false;
+    }
+    InstallStopSignals();
+    LogOut(0, "Vek_Driver", 0);
+    InitLog();
+    if (!StartIPCServer())
+        return false;
+    return StartDeviceNotify();
 }
 
 int CPlexaApp::OnExit()
@@ -67,15 +111,67 @@ int CPlexaApp::OnExit()
     return 0;
 }
 
+bool CPlexaApp::IsAnotherInstanceRunning()
+{
+    // A lock that cannot be made (an unwritable /tmp) does not stop the driver.
+    if (!m_checker.Create(kInstanceName, kInstanceDir))
+        return false;
+    return m_checker.IsAnotherRunning();
+}
+
+bool CPlexaApp::SetLanguage(int language)
+{
+    delete m_pLocale;
+    m_pLocale = new wxLocale();
+    {
+        // A language the system has no locale for is not worth a dialog:
+        // the driver has no windows and its catalogs still apply.
+        wxLogNull quiet;
+        m_pLocale->Init(language);
+    }
+    static bool s_prefixAdded = false;
+    if (!s_prefixAdded) {
+        wxLocale::AddCatalogLookupPathPrefix(kCatalogDir);
+        s_prefixAdded = true;
+    }
+    if (m_pLocale->AddCatalog(kCatalog, kMessageIdLanguage)) {
+        PrintLine("**ZQLog**Successfully set the Program language");
+        return true;
+    }
+    PrintLine("**ZQLog**Failed to set the Program language");
+    return m_pLocale->AddCatalog(kFallbackCatalog, kMessageIdLanguage);
+}
+
+bool CPlexaApp::InitLog()
+{
+    delete wxLog::SetActiveTarget(new wxLogStream(&std::cout));
+    wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
+    wxLog::SetLogLevel(wxLOG_Trace);
+    static const char* const masks[] = {"LogInfo", "PellWork", "IPC",     "Event",      "workThread",
+                                        "DevNotify", "Orient", "Sidekey", "CConversion"};
+    for (const char* mask : masks)
+        wxLog::AddTraceMask(mask);
+    return true;
+}
+
 void CPlexaApp::LogOut(int kind, const wxString& text, int value)
 {
-    std::printf("**ZQLog**%s", (const char*)text.mb_str());
+    // Texts the C library's encoding cannot hold are written as UTF-8.
+    wxCharBuffer mb = text.mb_str();
+    if (!mb.data() || (!*mb.data() && !text.empty()))
+        mb = text.utf8_str();
+    const char* s = mb.data() ? mb.data() : "";
+    // One line at a time, whichever thread logs.
+    flockfile(stdout);
+    std::fputs("**ZQLog**", stdout);
+    std::fputs(s, stdout);
     if (kind == 1)
         std::printf("----->  :%d", value);
     else if (kind == 2)
         std::printf("----->  :%s", value ? "True" : "False");
-    std::printf("\n");
+    std::fputc('\n', stdout);
     std::fflush(stdout);
+    funlockfile(stdout);
 }
 
 void CPlexaApp::PostAppEvent(int code)
@@ -93,9 +189,39 @@ void CPlexaApp::StopSideKeyTimer()
 }
 
 void CPlexaApp::OnDisplayChanged(wxDisplayChangedEvent&) {}
-void CPlexaApp::OnStartSoftware(wxCommandEvent&) {}
-void CPlexaApp::OnOrientRun(wxCommandEvent&) {}
-void CPlexaApp::OnNotTouchRun(wxCommandEvent&) {}
+
+long CPlexaApp::StartChildProcess(const wxString& path)
+{
+    if (!wxFileExists(path))
+        return 0;
+    wxCharBuffer file = path.fn_str();
+    const char* argv[] = {file.data(), nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC);
+}
+
+bool CPlexaApp::IsCompanionRunning()
+{
+    int pid = FindProcessByName(kCompanionProcess, true);
+    return pid != -1 && pid != -2;
+}
+
+void CPlexaApp::OnStartSoftware(wxCommandEvent&)
+{
+    if (!IsCompanionRunning())
+        StartChildProcess(kCompanionStart);
+}
+
+// The run programs live in the driver's home; the file that is checked is
+// the one that is started.
+void CPlexaApp::OnOrientRun(wxCommandEvent&)
+{
+    StartChildProcess(wxString(SlatewickHome()) + "/Orient_Run");
+}
+
+void CPlexaApp::OnNotTouchRun(wxCommandEvent&)
+{
+    StartChildProcess(wxString(SlatewickHome()) + "/NotTouch_Run");
+}
 
 void CPlexaApp::OnStartTimer(wxCommandEvent& event)
 {
@@ -105,3 +231,17 @@ void CPlexaApp::OnStartTimer(wxCommandEvent& event)
         m_timerSideKey.StartOnce(500);
 }
 
+void CPlexaApp::InstallStopSignals()
+{
+    SetSignalHandler(SIGTERM, &CPlexaApp::OnStopSignal);
+    SetSignalHandler(SIGINT, &CPlexaApp::OnStopSignal);
+    SetSignalHandler(SIGHUP, &CPlexaApp::OnStopSignal);
+}
+
+// The framework calls this on the main thread, after the signal handler
+// proper has only noted the signal and woken the event loop.
+void CPlexaApp::OnStopSignal(int)
+{
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}

@@ -91,6 +91,10 @@ public:
     bool StartDeviceNotify();
     bool IsCompanionRunning();
 
+    // Starts `path` as an asynchronous child process when that file exists;
+    // the child's process id, or 0 when nothing was started (main thread).
+    static long StartChildProcess(const wxString& path);
+
 private:
     void OnDisplayChanged(wxDisplayChangedEvent& event);
     void OnSocketEvent(wxSocketEvent& event);
@@ -99,6 +103,13 @@ private:
     void OnNotTouchRun(wxCommandEvent& event);
     void OnStartTimer(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+
+    // Takes the single-instance lock; true when another driver holds it.
+    bool IsAnotherInstanceRunning();
+    // SIGTERM, SIGINT and SIGHUP end the main loop (handled on the main
+    // thread), so OnExit tears down in order.
+    void InstallStopSignals();
+    static void OnStopSignal(int signal);
 
     // Teardown steps of OnExit, each in the file of the part it stops.
     void StopWorkThread();
@@ -115,6 +126,8 @@ private:
     CPlexaDualSock* m_pDualSock;
     std::atomic<bool> m_bWorkRunning;
     wxLocale* m_pLocale;
+    // The lock "CPlexaAppZorvik" in /tmp; taken when start-up checks it, so
+    // an application object that never starts (the tests') holds no lock.
     wxSingleInstanceChecker m_checker;
     std::atomic<int> m_nIPCSocketTimes;
     // Guards m_pIPCSocket between the worker, the hot-plug thread and the

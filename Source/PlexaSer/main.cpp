@@ -1,4 +1,14 @@
 // The driver program: the framework creates the one CPlexaApp and runs it.
 #include "CPlexaApp.h"
 
-wxIMPLEMENT_WXWIN_MAIN
+// Defined with the application object in the driver's library. Handing it to
+// the framework here also makes the linker take the application object into
+// the program (nothing else in main refers to it).
+wxAppConsole* wxCreateApp();
+
+int main(int argc, char** argv)
+{
+    wxDISABLE_DEBUG_SUPPORT();
+    wxApp::SetInitializerFunction(wxCreateApp);
+    return wxEntry(argc, argv);
+}
