@@ -77,9 +77,15 @@ public:
     void SendDualPoint(int slot, int kind, int x, int y);
     void CloseDualSock();
 
-    // The work thread bound to the board, or null (the main thread's timers
-    // and the companion channels reach the worker through this).
+    // The work thread bound to the board, or null. The pointer may be stopped
+    // and deleted at any time by the hot-plug thread: call into the worker
+    // through ControlWork (and the other forwarders here), not through it.
     CPlexaWorkBase* GetWork() const { return m_pWork.load(); }
+    // Control(command, arg) of the bound worker, with the worker kept alive
+    // for the call; false when no worker is bound.
+    bool ControlWork(int command, int arg);
+    // The work type of the bound worker's device, -1 when none is bound.
+    int BoundWorkType();
     CPlexaDriverIPC* GetIPCServer() const { return m_pIPCServer; }
     // True while the side-key timer runs (the side-key logic asks).
     bool IsSideKeyTimerRunning() const { return m_timerSideKey.IsRunning(); }
@@ -135,6 +141,9 @@ private:
     std::recursive_mutex m_sockMutex;
     // Guards m_pDualSock between the worker (senders) and the main thread.
     std::mutex m_dualMutex;
+    // Held by every call into the bound worker from another thread and while
+    // m_pWork changes, so a worker leaves m_pWork before it is stopped.
+    std::recursive_mutex m_workMutex;
 
     wxDECLARE_EVENT_TABLE();
 };
