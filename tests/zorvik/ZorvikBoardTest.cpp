@@ -361,8 +361,10 @@ TEST_F(ZorvikBoard, CalibrationCapturesFourMarksSavesThemAndTakesTheNewGrid)
     const int marks[4][2] = {{2000, 3000}, {2000, 30000}, {30000, 3000}, {30000, 30000}};
     for (const auto& m : marks) {
         // 8 reports dropped, 20 averaged (the extremes of each axis left
-        // out), the 29th completes the mark; later ones are ignored.
-        for (int i = 0; i < 32; ++i)
+        // out), the 29th completes the mark; later ones are ignored. After
+        // the last mark the board is back to pointer input.
+        int reports = &m == &marks[3] ? 29 : 32;
+        for (int i = 0; i < reports; ++i)
             Feed(MakeReport({Touch(m[0] + (i % 3) - 1, m[1])}));
         Feed(MakeReport({Lift(m[0], m[1])}));
     }

@@ -3,6 +3,7 @@
 #include "ZorvikTestKit.h"
 
 #include "CPlexaWorkZorvik.h"
+#include "CSidekeyProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

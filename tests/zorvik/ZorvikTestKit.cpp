@@ -52,7 +52,12 @@ Report MakeReport(std::initializer_list<Contact> contacts)
     return r;
 }
 
-FakeBoard::FakeBoard() : CDeviceBase(ZorvikInfo()) {}
+FakeBoard::FakeBoard() : CDeviceBase(ZorvikInfo())
+{
+    // Handed over opened and initialised, as the hot-plug thread does.
+    Open();
+    Init();
+}
 
 int FakeBoard::ReadRaw(void* buf, int len)
 {
