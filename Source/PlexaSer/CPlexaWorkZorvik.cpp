@@ -535,13 +535,28 @@ void CPlexaWorkZorvik::OnOrient()
     // last mark landed, then take the new settings.
     std::printf("m_state ==%u....return true\n", st);
     std::fflush(stdout);
-    SleepMs(1000);
+    if (!PauseUnlessStopped(1000))
+        return;
     ConvertBoardPoint();
     m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    SleepMs(2000);
+    if (!PauseUnlessStopped(2000))
+        return;
     if (st == WORK_ORIENT_SCREEN)
         m_pConversion->Update();
     else
         m_pSidekey->LoadSettings();
     m_state = WORK_NORMAL;
+}
+
+bool CPlexaWorkZorvik::PauseUnlessStopped(int ms)
+{
+    // The pauses after a calibration run must not hold up an unplug. Only
+    // the worker's own thread may ask whether it is being stopped.
+    bool own = wxThread::This() == this;
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (own && TestDestroy())
+            return false;
+        SleepMs(50);
+    }
+    return !(own && TestDestroy());
 }

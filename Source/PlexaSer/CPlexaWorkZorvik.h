@@ -82,6 +82,8 @@ protected:
     void ConvertBoardPoint();
     void FullTouchPoint(const TouchPoint& pt);
     int FindUserSlot(int id, bool mayTakeFree) const;
+    // Sleeps `ms`; false when the thread is asked to stop meanwhile.
+    bool PauseUnlessStopped(int ms);
 
     std::atomic<int> m_bGesture;
     std::atomic<bool> m_bSizeReport;
