@@ -9,6 +9,7 @@
 #include "CPlexaApp.h"
 
 #include "CDeviceBase.h"
+#include "CPlexaIPCSock.h"
 #include "CPlexaNotifyLinux.h"
 #include "CPlexaWorkBase.h"
 
@@ -73,7 +74,18 @@ bool CPlexaApp::CreateWorkThread(int workType, CDeviceBase* dev)
     if (!work)
         return false;
 
-    bool result = CreateIPCSock();
+    bool result = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_sockMutex);
+        // A socket left from before is replaced, not leaked.
+        delete m_pIPCSocket;
+        m_pIPCSocket = new CPlexaIPCSock();
+        if (!m_pIPCSocket->Open()) {
+            delete m_pIPCSocket;
+            m_pIPCSocket = nullptr;
+            result = false;
+        }
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_workMutex);
         m_pWork = work;

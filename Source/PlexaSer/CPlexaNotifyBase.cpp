@@ -41,6 +41,9 @@ const DeviceInfo* CPlexaNotifyBase::FindEntry(int vendorId, int productId) const
 bool CPlexaNotifyBase::OnDeviceArrived(DeviceInfo* info)
 {
     wxMutexLocker lock(*m_pMutex);
+    // The main thread's Enumerate may have bound a board meanwhile.
+    if (m_bRun)
+        return true;
     std::unique_ptr<CDeviceBase> dev(CreateDevice(*info));
     if (!dev)
         return false;
@@ -52,10 +55,12 @@ bool CPlexaNotifyBase::OnDeviceArrived(DeviceInfo* info)
         dev->Close();
         return m_bRun;
     }
-    // The application takes the device whether or not the worker starts: a
-    // worker that fails closes and deletes it.
-    if (wxGetApp().CreateWorkThread(dev->m_nWorkType, dev.release()))
-        m_bRun = true;
+    // The application takes the device whether or not the worker starts. A
+    // worker that runs is bound even when its status socket failed (the
+    // application then reports false), so that its removal unbinds it.
+    int workType = dev->m_nWorkType;
+    wxGetApp().CreateWorkThread(workType, dev.release());
+    m_bRun = wxGetApp().IsWorkRunning();
     return m_bRun;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +29,12 @@ pid_t StartSaver(const std::string& path, int first)
         _exit(127);
     }
     return pid;
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 int CountSections(tinyxml2::XMLDocument& doc)
@@ -79,12 +86,17 @@ TEST(ConfigXMLSave, KilledSavesLeaveOldOrNewFile)
     const int sections = CountSections(shipped);
 
     std::mt19937 rng(20261211);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     int last = -1;
     int next = 0;
     for (int attempt = 0; attempt < 40; ++attempt) {
+        const ino_t before = Inode(home.ConfigPath());
         pid_t pid = StartSaver(home.ConfigPath(), next);
         ASSERT_GT(pid, 0);
+        // Once a first save has landed (however slow the start), kill the
+        // saver at a random point of the saves that follow.
+        for (int i = 0; i < 10000 && Inode(home.ConfigPath()) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         kill(pid, SIGKILL);
         int status = 0;

@@ -1,0 +1,113 @@
+#include "MyConnection.h"
+
+#include "CCompanionBinding.h"
+
+#include <wx/socket.h>
+
+#include <cstdio>
+
+MyConnection::MyConnection() = default;
+
+wxString MyConnection::GetItem() const
+{
+    std::lock_guard<std::mutex> lock(m_itemMutex);
+    return m_strItem;
+}
+
+int MyConnection::ItemNumber(const wxString& item)
+{
+    // Decimal digits after an optional sign; parsing stops at the first
+    // other character, no digits give 0.
+    long v = 0;
+    size_t i = 0;
+    bool negative = false;
+    if (i < item.length() && (item[i] == '-' || item[i] == '+'))
+        negative = item[i++] == '-';
+    for (; i < item.length() && item[i] >= '0' && item[i] <= '9'; ++i) {
+        v = v * 10 + (item[i] - '0');
+        if (v > 1000000000L)
+            break; // far beyond any point count or speed
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
+bool MyConnection::OnStartAdvise(const wxString& topic, const wxString& item)
+{
+    if (!CCompanionBinding::Get().IsBound())
+        return false;
+    StartCommand(topic, item);
+    std::lock_guard<std::mutex> lock(m_itemMutex);
+    m_strItem = item;
+    return true;
+}
+
+void MyConnection::StartCommand(const wxString& topic, const wxString& item)
+{
+    CCompanionBinding& work = CCompanionBinding::Get();
+    int n = ItemNumber(item);
+    if (topic == "Orient") {
+        work.Control(1, n);
+    } else if (topic == "SideKey") {
+        if (n > 0)
+            work.Control(2, n);
+        else
+            work.Control(3, 0);
+    } else if (topic == "PENSET") {
+        std::printf("PENSET\n");
+        std::fflush(stdout);
+        work.Control(4, 0);
+    } else if (topic == "PENTRAYSET") {
+        std::printf("PENTRAYSET\n");
+        std::fflush(stdout);
+        work.Control(13, 0);
+    } else if (topic == "SetSpeed") {
+        work.Control(12, n);
+    } else if (topic == "DriversSet") {
+        if (item == "save")
+            work.Control(5, 0);
+        else if (item == "data")
+            work.Control(6, 1);
+        else if (item.length() == 5 && item.StartsWith("auto") && item[4] >= '0' &&
+                 item[4] <= '3') {
+            int mode = item[4] - '0';
+            work.Control(7, mode);
+            if (mode == 1) {
+                std::printf("auto1\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
+bool MyConnection::OnStopAdvise(const wxString& topic, const wxString& item)
+{
+    CCompanionBinding& work = CCompanionBinding::Get();
+    if (!work.IsBound())
+        return true;
+    if (topic == "Orient" || topic == "SideKey")
+        work.Control(0, 0);
+    else if (topic == "DriversSet" && item == "data")
+        work.Control(6, 0);
+    return true;
+}
+
+bool MyConnection::OnDisconnect()
+{
+    // The object stays with the server until the next connection replaces it.
+    CCompanionBinding& work = CCompanionBinding::Get();
+    if (work.IsBound()) {
+        work.Control(0, 0);
+        work.Control(6, 0);
+    } else {
+        work.RescanVideo();
+    }
+    return true;
+}
+
+bool MyConnection::AdviseItem(const void* data, size_t size)
+{
+    wxString item = GetItem();
+    if (item.empty() || !m_sock || !m_sock->IsConnected())
+        return false;
+    return Advise(item, data, size, wxIPC_PRIVATE);
+}
