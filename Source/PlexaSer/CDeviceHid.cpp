@@ -29,11 +29,16 @@ long ReadAttr(udev_device* dev, const char* name, int base)
     return end == text ? -1 : value;
 }
 
-std::string FormatHidPath(long bus, long address, long interface)
+// The port chain of a usb_device ("1", "1.4"): its devpath attribute, or
+// the part of its name after "<bus>-".
+std::string PortChain(udev_device* usb)
 {
-    char path[32];
-    std::snprintf(path, sizeof(path), "%04lx:%04lx:%02lx", bus, address, interface);
-    return path;
+    const char* devpath = udev_device_get_sysattr_value(usb, "devpath");
+    if (devpath && *devpath)
+        return devpath;
+    const char* name = udev_device_get_sysname(usb);
+    const char* dash = name ? std::strchr(name, '-') : nullptr;
+    return dash && dash[1] ? dash + 1 : std::string();
 }
 
 } // namespace
@@ -45,6 +50,8 @@ CDeviceHid::CDeviceHid(const DeviceInfo& info)
 
 CDeviceHid::~CDeviceHid() = default;
 
+// hidapi-libusb names an interface "<bus>-<ports>:<config>.<interface>"
+// (decimal), the way sysfs names it.
 std::string CDeviceHid::HidPathForDevPath(const char* devPath)
 {
     if (!devPath || !*devPath)
@@ -57,15 +64,22 @@ std::string CDeviceHid::HidPathForDevPath(const char* devPath)
     if (!ctx)
         return result;
     udev_device* intf = udev_device_new_from_syspath(ctx, sysPath.c_str());
-    if (intf) {
-        udev_device* usb = udev_device_get_parent_with_subsystem_devtype(intf, "usb", "usb_device");
+    udev_device* usb = intf ? udev_device_get_parent_with_subsystem_devtype(intf, "usb", "usb_device")
+                            : nullptr;
+    if (usb) {
         long number = ReadAttr(intf, "bInterfaceNumber", 16);
-        long bus = usb ? ReadAttr(usb, "busnum", 10) : -1;
-        long address = usb ? ReadAttr(usb, "devnum", 10) : -1;
-        if (number >= 0 && bus >= 0 && address >= 0)
-            result = FormatHidPath(bus, address, number);
-        udev_device_unref(intf);
+        long bus = ReadAttr(usb, "busnum", 10);
+        long config = ReadAttr(usb, "bConfigurationValue", 10);
+        std::string ports = PortChain(usb);
+        if (number >= 0 && bus >= 0 && !ports.empty()) {
+            char path[96];
+            std::snprintf(path, sizeof(path), "%ld-%s:%ld.%ld", bus, ports.c_str(),
+                          config > 0 ? config : 1, number);
+            result = path;
+        }
     }
+    if (intf)
+        udev_device_unref(intf);
     udev_unref(ctx);
     return result;
 }

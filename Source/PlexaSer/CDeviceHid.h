@@ -28,8 +28,9 @@ public:
     int WriteRaw(const void* buf, int len) override;
     int SendFeatureReport(const void* buf, int len) override;
 
-    // hidapi-libusb's path ("BBBB:DDDD:II") of the USB interface with the
-    // udev device path `devPath`, or empty when udev cannot tell.
+    // hidapi-libusb's path ("1-1:1.0": bus, ports, configuration,
+    // interface) of the USB interface with the udev device path `devPath`,
+    // or empty when udev cannot tell.
     static std::string HidPathForDevPath(const char* devPath);
 
     static const int kFrameSize = 50;

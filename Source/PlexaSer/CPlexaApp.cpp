@@ -46,6 +46,16 @@ const char kCatalogDir[] = "LANG";
 // needs the English catalog, a Chinese one needs none.
 const wxLanguage kMessageIdLanguage = wxLANGUAGE_CHINESE_SIMPLIFIED;
 
+// The framework log on standard output, all levels included: the stream
+// target of the framework sends debug and trace lines to standard error.
+class StdoutLog : public wxLogStream {
+public:
+    StdoutLog() : wxLogStream(&std::cout) {}
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { DoLogText(msg); }
+};
+
 void PrintLine(const char* text)
 {
     std::printf("%s\n", text);
@@ -144,7 +154,7 @@ bool CPlexaApp::SetLanguage(int language)
 
 bool CPlexaApp::InitLog()
 {
-    delete wxLog::SetActiveTarget(new wxLogStream(&std::cout));
+    delete wxLog::SetActiveTarget(new StdoutLog());
     wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
     wxLog::SetLogLevel(wxLOG_Trace);
     static const char* const masks[] = {"LogInfo", "PellWork", "IPC",     "Event",      "workThread",

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/intl.h>
 
+#include <regex>
 #include <string>
+#include <wx/log.h>
 
 using testsupport::TempHome;
 
@@ -100,4 +102,31 @@ TEST(AppOutput, UnknownLanguageFallsBackToEnglish)
               "**ZQLog**Successfully set the Program language\n",
               capture.Finish());
     EXPECT_EQ("The PlexaEP service is already running! ", Translated());
+}
+
+// The framework log goes to standard output, time-stamped, down to trace
+// messages of the driver's masks.
+TEST(AppOutput, InitLogWritesTimeStampedTraceLines)
+{
+    ASSERT_TRUE(wxGetApp().InitLog());
+    const char* const masks[] = {"LogInfo", "PellWork", "IPC",     "Event",      "workThread",
+                                 "DevNotify", "Orient", "Sidekey", "CConversion"};
+    const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\b.*)");
+    for (const char* mask : masks) {
+        apptest::StdoutCapture capture;
+        wxLogTrace(mask, "trace of %s", mask);
+        std::string out = capture.Finish();
+        EXPECT_NE(std::string::npos, out.find(std::string("trace of ") + mask)) << mask;
+        EXPECT_TRUE(std::regex_search(out, stamp)) << out;
+    }
+    {
+        apptest::StdoutCapture capture;
+        wxLogTrace("NotADriverMask", "hidden");
+        wxLogDebug("debug line");
+        wxLogMessage("message line");
+        std::string out = capture.Finish();
+        EXPECT_EQ(std::string::npos, out.find("hidden"));
+        EXPECT_NE(std::string::npos, out.find("debug line"));
+        EXPECT_NE(std::string::npos, out.find("message line"));
+    }
 }

@@ -1,0 +1,56 @@
+// Zorvik board (1477:1224): 64-byte input reports with id 01 and four
+// contact records of 10 bytes at bytes 1, 11, 21 and 31: status (7 touching,
+// 0 lifted), contact number, x, y, width, height (little-endian 16 bit).
+// Side keys are ordinary touches on the frame.
+#include "BoardTypes.h"
+
+namespace vusb {
+
+namespace {
+
+const int kReportLength = 64;
+const int kRecords = 4;
+
+void PutContact(Bytes& report, size_t offset, const Contact& c)
+{
+    report[offset] = c.touching ? 7 : 0;
+    report[offset + 1] = (uint8_t)c.id;
+    PutLe16(report, offset + 2, c.x);
+    PutLe16(report, offset + 4, c.y);
+    PutLe16(report, offset + 6, c.width);
+    PutLe16(report, offset + 8, c.height);
+}
+
+std::vector<Bytes> EncodeFrame(const std::vector<Contact>& contacts)
+{
+    Bytes report(kReportLength, 0);
+    report[0] = 0x01;
+    for (size_t i = 0; i < contacts.size() && i < kRecords; ++i)
+        PutContact(report, 1 + 10 * i, contacts[i]);
+    return {report};
+}
+
+BoardType Make()
+{
+    BoardType t;
+    t.name = "zorvik";
+    t.vendorId = 0x1477;
+    t.productId = 0x1224;
+    t.manufacturer = "Zorvik";
+    t.product = "Zorvik Touch Frame";
+    t.serial = "ZV0001";
+    t.interfaces = {{0, 3, 0, 0, VendorReportDescriptor(0x01, 0x02, 63),
+                     {{0x81, EP_INTERRUPT, 64, 1}, {0x02, EP_INTERRUPT, 64, 1}}}};
+    t.encodeFrame = EncodeFrame;
+    return t;
+}
+
+} // namespace
+
+const BoardType& ZorvikBoard()
+{
+    static const BoardType type = Make();
+    return type;
+}
+
+} // namespace vusb
