@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -258,6 +259,7 @@ TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
             Feed(MakeReport({Touch(c.x, c.y)}));
         EXPECT_EQ(latch.load(), 1);
         // What the side-key timer does 500 ms after the press.
+        std::this_thread::sleep_for(std::chrono::milliseconds(520));
         m_work->OnAppEvent(1);
         // A second press within the interval would have sent the pen's
         // double-press code instead.
