@@ -11,7 +11,6 @@
 #include "VirtualUsb.h"
 #include "BoardTypes.h"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,7 +68,7 @@ protected:
         m_home.Enter();
         // The conversion the driver will use: the shipped calibration on
         // this X screen.
-        m_conv.reset(CreateConversion("PlexaWorkZorvik", "coordinate"));
+        m_conv = CreateConversion("PlexaWorkZorvik", "coordinate");
         m_conv->Init();
         ASSERT_TRUE(m_recorder.Start());
     }
