@@ -76,7 +76,8 @@ CMouseCtrlBase::CMouseCtrlBase(const wxString& workType)
       m_nLimitCount(0), m_nLimitMove(0), m_fRC1(0), m_fRC2(0), m_bDown(false),
       m_bLongPress(false), m_nStillCount(0), m_ptFwdLast(0, 0), m_ptFwdAnchor(0, 0),
       m_bFwdDown(false), m_bFwdLongPress(false), m_nFwdStillCount(0), m_bFwdStill(false),
-      m_bFwdMoved(false), m_bFwdTap(false), m_ptFwdTapAnchor(0, 0), m_llLastUpTime(0)
+      m_bFwdMoved(false), m_nFwdReports(0), m_bFwdTap(false), m_ptFwdTapAnchor(0, 0),
+      m_llLastUpTime(0)
 {
 }
 

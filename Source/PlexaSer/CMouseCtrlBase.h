@@ -123,6 +123,7 @@ private:
     int m_nFwdStillCount;
     bool m_bFwdStill;
     bool m_bFwdMoved; // the current forwarded press has left its anchor
+    int m_nFwdReports; // further reports of the current forwarded press
     bool m_bFwdTap;
     wxPoint m_ptFwdTapAnchor;
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Further still reports after which a forwarded press is no longer a tap.
+// Further reports after which a forwarded press is no longer a tap.
 const int kTapMaxReports = 20;
 const long long kDoubleClickMs = 500;
 // Two taps count as one place when their anchors lie this many LIMIT_MOVEs
@@ -63,7 +63,8 @@ void CMouseCtrlBase::ForwardDrag(int x, int y)
         ++m_nFwdStillCount;
     else
         m_bFwdMoved = true;
-    if (m_nFwdStillCount > kTapMaxReports)
+    // Counted apart from the long-press count, which a long press resets.
+    if (++m_nFwdReports > kTapMaxReports)
         m_bFwdMoved = true;
     m_bFwdStill = !m_bFwdMoved;
     if (m_nLimitCount > 0 && m_nLimitCount < m_nFwdStillCount && !m_bFwdLongPress) {
@@ -89,6 +90,7 @@ void CMouseCtrlBase::ForwardMouseEvent(int x, int y, int action)
         m_ptFwdAnchor = m_ptFwdLast = wxPoint(x, y);
         m_bFwdStill = false;
         m_bFwdMoved = false;
+        m_nFwdReports = 0;
         Forward(FORWARD_MOVE, x, y);
         Forward(FORWARD_PRESS, x, y);
         m_bFwdDown = true;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <wx/intl.h>
 
-#include <regex>
 #include <string>
 #include <wx/log.h>
 
@@ -104,6 +103,24 @@ TEST(AppOutput, UnknownLanguageFallsBackToEnglish)
     EXPECT_EQ("The PlexaEP service is already running! ", Translated());
 }
 
+namespace {
+
+// "%Y-%m-%d %H:%M:%S" at the start of the line.
+bool StartsWithTimeStamp(const std::string& line)
+{
+    const std::string shape = "dddd-dd-dd dd:dd:dd";
+    if (line.size() <= shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = line[i] >= '0' && line[i] <= '9';
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The framework log goes to standard output, time-stamped, down to trace
 // messages of the driver's masks.
 TEST(AppOutput, InitLogWritesTimeStampedTraceLines)
@@ -111,13 +128,12 @@ TEST(AppOutput, InitLogWritesTimeStampedTraceLines)
     ASSERT_TRUE(wxGetApp().InitLog());
     const char* const masks[] = {"LogInfo", "PellWork", "IPC",     "Event",      "workThread",
                                  "DevNotify", "Orient", "Sidekey", "CConversion"};
-    const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\b.*)");
     for (const char* mask : masks) {
         apptest::StdoutCapture capture;
         wxLogTrace(mask, "trace of %s", mask);
         std::string out = capture.Finish();
         EXPECT_NE(std::string::npos, out.find(std::string("trace of ") + mask)) << mask;
-        EXPECT_TRUE(std::regex_search(out, stamp)) << out;
+        EXPECT_TRUE(StartsWithTimeStamp(out)) << out;
     }
     {
         apptest::StdoutCapture capture;

@@ -1,6 +1,14 @@
-// The forwarded pointer's tap and double-click decisions, seen on the
-// console: a tap that starts no double click prints "single click".
+// The forwarded pointer as the companion software receives it: the dual
+// records of kinds 0 press, 1 move, 2 release, 3 double click read from a
+// real TCP listener, and the "single click" lines of taps that start no
+// double click.
+#include "CPlexaApp.h"
 #include "PointerFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
@@ -20,6 +28,69 @@ struct ForwardCase {
     const char* name;
     std::vector<FwdStep> steps;
     int singleClicks;
+    std::string records; // "kind@x,y ..."
+    const char* section;
+};
+
+// The companion's end of the dual stream on an ephemeral local port.
+class DualListener {
+public:
+    DualListener() : m_listen(socket(AF_INET, SOCK_STREAM, 0)), m_conn(-1), m_port(0)
+    {
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            listen(m_listen, 1) == 0 &&
+            getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+    }
+    ~DualListener()
+    {
+        if (m_conn >= 0)
+            close(m_conn);
+        close(m_listen);
+    }
+    int Port() const { return m_port; }
+    bool Accept()
+    {
+        m_conn = accept(m_listen, nullptr, nullptr);
+        timeval tv = {3, 0};
+        setsockopt(m_conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return m_conn >= 0;
+    }
+    // Every record up to the end of the stream as "kind@x,y", checking that
+    // each one is the driver's own pointer (-1, -1).
+    std::string ReadAll()
+    {
+        std::string bytes;
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(m_conn, buf, sizeof buf, 0)) > 0)
+            bytes.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(0u, bytes.size() % 20) << "a partial record";
+        std::string text;
+        for (size_t at = 0; at + 20 <= bytes.size(); at += 20) {
+            int v[5];
+            for (int i = 0; i < 5; ++i) {
+                const unsigned char* b =
+                    reinterpret_cast<const unsigned char*>(bytes.data() + at + 4 * i);
+                v[i] = static_cast<int>(static_cast<uint32_t>(b[0]) | (uint32_t(b[1]) << 8) |
+                                        (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+            }
+            EXPECT_EQ(-1, v[0]);
+            EXPECT_EQ(-1, v[1]);
+            text += (text.empty() ? "" : " ") + std::to_string(v[2]) + "@" +
+                    std::to_string(v[3]) + "," + std::to_string(v[4]);
+        }
+        return text;
+    }
+
+private:
+    int m_listen;
+    int m_conn;
+    int m_port;
 };
 
 void PrintTo(const ForwardCase& c, std::ostream* os)
@@ -41,6 +112,14 @@ std::vector<FwdStep> Join(std::initializer_list<std::vector<FwdStep>> parts)
     return all;
 }
 
+std::string StillRecords(int reports)
+{
+    std::string text = "1@400,400 0@400,400";
+    for (int i = 0; i < reports; ++i)
+        text += " 1@400,400";
+    return text + " 2@400,400";
+}
+
 std::vector<FwdStep> StillPress(int reports)
 {
     std::vector<FwdStep> steps = {{0, MOUSE_DOWN, 400, 400}};
@@ -52,16 +131,22 @@ std::vector<FwdStep> StillPress(int reports)
 
 class ForwardTable : public PointerTest, public ::testing::WithParamInterface<ForwardCase> {};
 
-TEST_P(ForwardTable, CountsSingleClicks)
+TEST_P(ForwardTable, SendsRecordsAndSingleClicks)
 {
     const ForwardCase& c = GetParam();
-    auto mouse = Make(kSlow); // LIMIT_MOVE 3: taps within 12 pixels are one place
+    auto mouse = Make(c.section);
+    DualListener companion;
+    ASSERT_NE(0, companion.Port());
+    ASSERT_TRUE(wxGetApp().OpenDualSock(companion.Port()));
+    ASSERT_TRUE(companion.Accept());
     testing::internal::CaptureStdout();
     for (const FwdStep& s : c.steps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
         mouse->ForwardMouseEvent(s.x, s.y, s.action);
     }
     std::string out = testing::internal::GetCapturedStdout();
+    wxGetApp().CloseDualSock();
+    EXPECT_EQ(c.records, companion.ReadAll());
     std::string expected;
     for (int i = 0; i < c.singleClicks; ++i)
         expected += "single click\n";
@@ -70,39 +155,57 @@ TEST_P(ForwardTable, CountsSingleClicks)
     EXPECT_EQ("", Drain(*mouse));
 }
 
+// A tap at (x, y) sends move and press there, the smoothed still report
+// (x, y - 1) and the release there: "1@x,y 0@x,y 1@x,y-1 2@x,y-1".
+const char* const kTap100 = "1@100,100 0@100,100 1@100,99 2@100,99";
+
 INSTANTIATE_TEST_SUITE_P(
     Pointer, ForwardTable,
     ::testing::Values(
-        ForwardCase{"one tap", Tap(0, 100, 100), 1},
-        // The second tap 300 ms after the first, near it, is a double click.
-        ForwardCase{"two quick taps", Join({Tap(0, 100, 100), Tap(300, 110, 90)}), 1},
+        ForwardCase{"one tap", Tap(0, 100, 100), 1, kTap100, kSlow},
+        // The second tap 300 ms after the first, its landing point less than
+        // 4 LIMIT_MOVE away, adds a double click where it was released.
+        ForwardCase{"two quick taps", Join({Tap(0, 100, 100), Tap(300, 110, 90)}), 1,
+                    std::string(kTap100) + " 1@110,90 0@110,90 1@110,89 2@110,89 3@110,90",
+                    kSlow},
         // A third quick tap near the second doubles again.
         ForwardCase{"three quick taps",
-                    Join({Tap(0, 100, 100), Tap(300, 104, 100), Tap(300, 108, 100)}), 1},
-        ForwardCase{"two slow taps", Join({Tap(0, 100, 100), Tap(600, 100, 100)}), 2},
-        // Far apart: no double click, and no single click either.
-        ForwardCase{"two quick taps far apart", Join({Tap(0, 100, 100), Tap(300, 112, 100)}), 1},
+                    Join({Tap(0, 100, 100), Tap(300, 104, 100), Tap(300, 108, 100)}), 1,
+                    std::string(kTap100) +
+                        " 1@104,100 0@104,100 1@104,99 2@104,99 3@104,100"
+                        " 1@108,100 0@108,100 1@108,99 2@108,99 3@108,100",
+                    kSlow},
+        ForwardCase{"two slow taps", Join({Tap(0, 100, 100), Tap(600, 100, 100)}), 2,
+                    std::string(kTap100) + " " + kTap100, kSlow},
+        // 12 pixels apart: no double click, and no single click either.
+        ForwardCase{"two quick taps far apart", Join({Tap(0, 100, 100), Tap(300, 112, 100)}),
+                    1, std::string(kTap100) + " 1@112,100 0@112,100 1@112,99 2@112,99", kSlow},
         // A press released without a further report is no tap.
-        ForwardCase{"bare press", {{0, MOUSE_DOWN, 100, 100}, {0, MOUSE_UP, 100, 100}}, 0},
+        ForwardCase{"bare press", {{0, MOUSE_DOWN, 100, 100}, {0, MOUSE_UP, 100, 100}}, 0,
+                    "1@100,100 0@100,100 2@100,100", kSlow},
         ForwardCase{"bare press, then a tap",
                     Join({{{0, MOUSE_DOWN, 100, 100}, {0, MOUSE_UP, 100, 100}},
                           Tap(300, 100, 100)}),
-                    1},
+                    1, std::string("1@100,100 0@100,100 2@100,100 ") + kTap100, kSlow},
         // A stroke that leaves its landing point is no tap, even when it
-        // ends back there.
+        // ends back there; drags are smoothed 40 % toward each report.
         ForwardCase{"stroke",
                     {{0, MOUSE_DOWN, 100, 100}, {0, MOUSE_DOWN, 150, 100}, {0, MOUSE_UP, 150, 100}},
-                    0},
+                    0, "1@100,100 0@100,100 1@120,100 2@120,100", kSlow},
         ForwardCase{"stroke back to its start",
                     {{0, MOUSE_DOWN, 100, 100},
                      {0, MOUSE_DOWN, 101, 100},
                      {0, MOUSE_DOWN, 180, 100},
                      {0, MOUSE_DOWN, 100, 100},
                      {0, MOUSE_UP, 100, 100}},
-                    0},
+                    0, "1@100,100 0@100,100 1@100,100 1@132,100 1@119,100 2@119,100", kSlow},
         // Up to twenty still reports make a tap; more is a hold.
-        ForwardCase{"twenty still reports", StillPress(20), 1},
-        ForwardCase{"twenty-one still reports", StillPress(21), 0},
+        ForwardCase{"twenty still reports", StillPress(20), 1, StillRecords(20), kSlow},
+        ForwardCase{"twenty-one still reports", StillPress(21), 0, StillRecords(21), kSlow},
+        // A long still press forwards no right click (LIMIT_COUNT 5 here).
+        ForwardCase{"long press", StillPress(25), 0, StillRecords(25), kQuick},
+        ForwardCase{"click and move", {{0, MOUSE_CLICK, 5, 6}, {0, MOUSE_MOVE, 7, 8}}, 0,
+                    "0@5,6 2@5,6 1@7,8", kSlow},
         // A release with nothing pressed, and the actions that do nothing.
         ForwardCase{"idle actions",
                     {{0, MOUSE_UP, 1, 1},
@@ -110,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {0, MOUSE_REPRESS, 1, 1},
                      {0, 6, 1, 1},
                      {0, -3, 1, 1}},
-                    0}));
+                    0, "", kSlow}));
 
 // The forwarded pointer keeps state of its own: a stroke of the injected
 // pointer in between changes nothing on either path.
