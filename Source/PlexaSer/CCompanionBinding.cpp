@@ -1,6 +1,10 @@
 #include "CCompanionBinding.h"
 
+#include "CDeviceBase.h"
 #include "CPlexaApp.h"
+#include "CPlexaWorkBase.h"
+
+#include <string>
 
 #include <atomic>
 
@@ -28,20 +32,32 @@ bool CCompanionBinding::IsBound()
     return wxGetApp().IsWorkRunning();
 }
 
-// The work thread's interface is not part of this build yet, so no worker
-// can be bound: there is no work type to report, no worker to steer and no
-// board to release.
 int CCompanionBinding::WorkType()
 {
-    return -1;
+    return wxGetApp().BoundWorkType();
 }
 
-bool CCompanionBinding::Control(int, int)
+bool CCompanionBinding::Control(int command, int arg)
 {
-    return false;
+    return wxGetApp().ControlWork(command, arg);
 }
 
-void CCompanionBinding::ReleaseBoard() {}
+void CCompanionBinding::ReleaseBoard()
+{
+    // The unbinding finds the worker by its device path; a copy is taken so
+    // the description stays valid while the worker is stopped.
+    CPlexaWorkBase* work = wxGetApp().GetWork();
+    if (!work || !work->m_pDev || !work->m_pDev->m_pDevPath)
+        return;
+    std::string path = work->m_pDev->m_pDevPath;
+    DeviceInfo info{};
+    info.nProductId = work->m_pDev->m_nProductId;
+    info.nVendorId = work->m_pDev->m_nVendorId;
+    info.nKind = work->m_pDev->m_nKind;
+    info.nWorkType = work->m_pDev->m_nWorkType;
+    info.pDevPath = &path[0];
+    wxGetApp().RemoveDevice(&info);
+}
 
 void CCompanionBinding::RescanVideo()
 {

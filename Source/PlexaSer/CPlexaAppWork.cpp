@@ -160,6 +160,9 @@ void CPlexaApp::RescanVideoDevices()
 
 bool CPlexaApp::StartDeviceNotify()
 {
+    // The hot-plug thread creates the status socket when it binds a board;
+    // the framework's sockets must have been set up on the main thread.
+    wxSocketBase::Initialize();
     CPlexaNotifyLinux* notify = new CPlexaNotifyLinux();
     if (notify->Create() != wxTHREAD_NO_ERROR) {
         delete notify;

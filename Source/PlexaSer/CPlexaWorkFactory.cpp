@@ -1,5 +1,6 @@
 // The work-thread factory: the board class of each work type.
 #include "CPlexaWorkBase.h"
+#include "CPlexaWorkZorvik.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,8 @@ std::atomic<CPlexaWorkBase::FactoryHookForTests> g_factoryHook{nullptr};
 CPlexaWorkBase* CreateBoardClass(int type)
 {
     switch (type) {
+    case 22:
+        return new CPlexaWorkZorvik();
     default:
         return nullptr;
     }

@@ -37,7 +37,8 @@ void PrintLine(const wxString& line)
     std::string text = line.ToStdString();
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
-    if (wxTheApp)
+    // wxTheApp is the GUI application type; this program is a console one.
+    if (wxAppConsole::GetInstance())
         wxGetApp().Remember(text);
 }
 

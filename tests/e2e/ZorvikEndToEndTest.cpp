@@ -1,0 +1,167 @@
+// The real slatewick program with a virtual Zorvik board on a virtual USB
+// bus and a real X server: binding at start, the start command, the settings
+// the worker writes, touches moving and clicking the X pointer, unplugging and
+// plugging again.
+#include "DriverProcess.h"
+#include "XEventRecorder.h"
+
+#include "CConfigXML.h"
+#include "CConversionBase.h"
+#include "TestSupport.h"
+#include "VirtualUsb.h"
+#include "BoardTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const int kBindMs = 20000;
+
+std::string ReadAttr(const std::string& configPath, const char* section, const char* item,
+                     const char* attr)
+{
+    CConfigXML cfg;
+    char value[256] = "<unreadable>";
+    if (cfg.Open(configPath.c_str())) {
+        if (!cfg.ReadAttr(section, item, attr, value, sizeof value))
+            std::snprintf(value, sizeof value, "<missing>");
+        cfg.Close();
+    }
+    return value;
+}
+
+std::vector<unsigned char> StartCommand()
+{
+    std::vector<unsigned char> c(64, 0);
+    c[0] = 0x02;
+    c[1] = 0x01;
+    c[2] = 0x01;
+    return c;
+}
+
+// Buttons pressed and released, in order, as "P1", "R1", "P3", ...
+std::vector<std::string> Buttons(const std::vector<XRecordedEvent>& events)
+{
+    std::vector<std::string> out;
+    for (const XRecordedEvent& e : events)
+        if (e.type != XRecordedEvent::MOTION)
+            out.push_back((e.type == XRecordedEvent::PRESS ? "P" : "R") + std::to_string(e.button));
+    return out;
+}
+
+void Pace()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+}
+
+class ZorvikEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(vusb::VirtualUsb::Available());
+        m_bus = std::make_unique<vusb::VirtualUsb>();
+        vusb::VirtualUsb::ExportToChildren();
+        m_home.Enter();
+        // The conversion the driver will use: the shipped calibration on
+        // this X screen.
+        m_conv = CreateConversion("PlexaWorkZorvik", "coordinate");
+        m_conv->Init();
+        ASSERT_TRUE(m_recorder.Start());
+    }
+
+    ScreenPoint Screen(int bx, int by) const { return m_conv->Convert(BoardPoint{(double)bx, (double)by}); }
+
+    bool Start()
+    {
+        std::string program = testsupport::BinaryDir() + "/Source/PlexaSer/slatewick";
+        return m_driver.Start(program, m_home.Path(), m_home.Path() + "/driver.log");
+    }
+
+    std::string Config(const char* item, const char* attr) const
+    {
+        return ReadAttr(m_home.ConfigPath(), "Global", item, attr);
+    }
+
+    testsupport::TempHome m_home;
+    std::unique_ptr<vusb::VirtualUsb> m_bus;
+    std::unique_ptr<CConversionBase> m_conv;
+    XEventRecorder m_recorder;
+    DriverProcess m_driver;
+};
+
+} // namespace
+
+TEST_F(ZorvikEndToEnd, BoardBindsDrivesTheXPointerAndRebindsAfterReplug)
+{
+    vusb::VirtualBoard* board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
+    ASSERT_TRUE(Start());
+
+    // Bound during the start-up enumeration; the start command reaches the board.
+    ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs)) << m_driver.Output();
+    ASSERT_TRUE(board->WaitForOutputs(1, 5000));
+    EXPECT_EQ(board->Outputs()[0], StartCommand());
+    ASSERT_TRUE(WaitUntil(5000, [&] { return Config("CurrentRun", "TYPE") == "PlexaWorkZorvik"; }));
+    EXPECT_EQ(Config("Device", "path"), board->InterfaceDevPath());
+
+    // A touch moves the pointer to the converted point and presses button 1.
+    ScreenPoint a = Screen(8000, 8000);
+    bool found = false;
+    board->Down(8000, 8000);
+    m_recorder.CollectUntil(a.x, a.y, 5000, &found);
+    ASSERT_TRUE(found) << "no motion to " << a.x << "," << a.y << "\n" << m_driver.Output();
+    EXPECT_EQ(Buttons(m_recorder.CollectFor(300)), std::vector<std::string>{"P1"});
+
+    // A drag follows with smoothing: 40 % of the way from the last output.
+    ScreenPoint b = Screen(16000, 16000);
+    int sx = (int)(0.4 * b.x + 0.6 * a.x), sy = (int)(0.4 * b.y + 0.6 * a.y);
+    board->Move(16000, 16000);
+    auto events = m_recorder.CollectFor(500);
+    ASSERT_FALSE(events.empty());
+    const XRecordedEvent& step = events.back();
+    EXPECT_EQ(step.type, XRecordedEvent::MOTION);
+    EXPECT_NEAR(step.x, sx, 1);
+    EXPECT_NEAR(step.y, sy, 1);
+    EXPECT_TRUE(Buttons(events).empty()) << "dragging keeps the button down";
+
+    // Lifting releases it.
+    board->Up();
+    EXPECT_EQ(Buttons(m_recorder.CollectFor(500)), std::vector<std::string>{"R1"});
+
+    // A long still press: after LIMIT_COUNT (120) still reports the left
+    // button lets go and button 3 clicks.
+    board->Down(20000, 8000);
+    for (int i = 0; i < 130; ++i) {
+        Pace();
+        board->Move(20000, 8000);
+    }
+    ASSERT_TRUE(board->WaitUntilDelivered(5000));
+    EXPECT_EQ(Buttons(m_recorder.CollectFor(1000)), (std::vector<std::string>{"P1", "R1", "P3", "R3"}));
+    board->Up();
+    m_recorder.CollectFor(300);
+
+    // Unplugged: the worker goes and the settings say no board runs.
+    m_bus->Unplug(*board);
+    ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**DestoryWorkThread", kBindMs)) << m_driver.Output();
+    ASSERT_TRUE(WaitUntil(5000, [&] { return Config("CurrentRun", "TYPE").empty(); }))
+        << Config("CurrentRun", "TYPE");
+    m_bus->RemoveEntries(*board);
+
+    // Plugged again: bound again, with a new start command.
+    board = &m_bus->Plug(vusb::ZorvikBoard(), {1, true});
+    ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs, 2)) << m_driver.Output();
+    ASSERT_TRUE(board->WaitForOutputs(1, 5000));
+    EXPECT_EQ(board->Outputs()[0], StartCommand());
+    ASSERT_TRUE(WaitUntil(5000, [&] { return Config("CurrentRun", "TYPE") == "PlexaWorkZorvik"; }));
+    ScreenPoint c = Screen(24000, 24000);
+    board->Down(24000, 24000);
+    m_recorder.CollectUntil(c.x, c.y, 5000, &found);
+    EXPECT_TRUE(found) << "the rebound board drives the pointer";
+    board->Up();
+
+    EXPECT_TRUE(m_driver.Running());
+    m_driver.Stop();
+}

@@ -1,0 +1,467 @@
+// The Zorvik board class on an in-process board: report decoding, common and
+// full mode, contact sizing, soft keys, calibration, commands and start-up.
+// Pointer primitives are recorded; the codes and dual records the board sends
+// arrive on real sockets where the companion software would listen.
+#include "ZorvikTestKit.h"
+
+#include "CConfigXML.h"
+#include "CConversionBase.h"
+#include "CPlexaWorkZorvik.h"
+#include "CSidekeyProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace zorviktest;
+using testsupport::TempHome;
+using Events = std::vector<std::string>;
+
+namespace {
+
+const char* const kSection = "PlexaWorkZorvik";
+
+void SetConfig(const char* item, const char* attr, const char* value)
+{
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
+    ASSERT_TRUE(cfg.WriteAttr(kSection, item, attr, value));
+    ASSERT_TRUE(cfg.Save());
+    cfg.Close();
+}
+
+// Soft keys in two strips: keys 0..13 at x 100, keys 14..27 at x 3000, both
+// with y 200, 300, ..., 1500 (hit box about +-32 by +-29 board units).
+void EnableSoftKeys()
+{
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
+    double xy[56];
+    for (int i = 0; i < 28; ++i) {
+        xy[2 * i] = i < 14 ? 100.0 : 3000.0;
+        xy[2 * i + 1] = 200.0 + 100.0 * (i % 14);
+    }
+    ASSERT_TRUE(cfg.WriteDoublePairs(kSection, "HOTKEY", "key", 28, xy));
+    ASSERT_TRUE(cfg.WriteInt(kSection, "Flag", "Enable_Soft_Sidekey", 1));
+    ASSERT_TRUE(cfg.Save());
+    cfg.Close();
+}
+
+class ZorvikBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_home.Enter();
+        // Drags move exactly to the report, so replayed positions show.
+        SetConfig("Constants", "RC1", "1");
+        SetConfig("Constants", "RC2", "0");
+    }
+
+    void TearDown() override { delete m_work; }
+
+    void Bind()
+    {
+        m_work = new CPlexaWorkZorvik();
+        m_board = new FakeBoard();
+        ASSERT_TRUE(m_work->Init(m_board));
+        m_mouse = new RecordingMouse();
+        m_mouse->LoadConstants();
+        CPlexaWorkZorvik* w = m_work;
+        m_work->m_pSidekey->SetPointer(m_mouse, [w](int& x, int& y) {
+            x = w->m_ptScreen.x;
+            y = w->m_ptScreen.y;
+        });
+        m_work->m_pMouseCtrl.reset(m_mouse);
+    }
+
+    void Feed(const Report& r)
+    {
+        std::copy(r.begin(), r.end(), m_work->m_pData.get());
+        m_work->ProcessReport();
+    }
+
+    std::string MoveTo(double bx, double by) const
+    {
+        ScreenPoint p = m_work->m_pConversion->Convert(BoardPoint{bx, by});
+        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+
+    TempHome m_home;
+    CPlexaWorkZorvik* m_work = nullptr;
+    FakeBoard* m_board = nullptr; // owned by m_work
+    RecordingMouse* m_mouse = nullptr; // owned by m_work
+};
+
+Contact Touch(int x, int y, int w = 300, int h = 200)
+{
+    return Contact{7, x, y, w, h};
+}
+
+Contact Lift(int x, int y)
+{
+    return Contact{0, x, y, 0, 0};
+}
+
+} // namespace
+
+// ------------------------------------------------------------ common mode
+
+struct CommonCase {
+    const char* name;
+    std::vector<Report> reports;
+    // Presses and moves, as board points converted with the board's
+    // calibration ("@x,y"), or primitives as recorded.
+    std::vector<std::string> expected;
+};
+
+TEST_F(ZorvikBoard, CommonModeDecodesContactsIntoPointerEvents)
+{
+    Report otherId = MakeReport({Touch(8000, 8000)});
+    otherId[0] = 0x02;
+    const CommonCase cases[] = {
+        {"one contact presses at its converted point",
+         {MakeReport({Touch(8000, 8000), Lift(0, 0)})},
+         {"move 475,279", "down1"}},
+        {"two contacts press at their midpoint",
+         {MakeReport({Touch(100, 1000), Touch(201, 1000)})},
+         {"@150,1000", "down1"}},
+        {"a moving contact drags",
+         {MakeReport({Touch(8000, 8000)}), MakeReport({Touch(16000, 8000)})},
+         {"@8000,8000", "down1", "@16000,8000"}},
+        {"lifting contact 1 releases",
+         {MakeReport({Touch(8000, 8000)}), MakeReport({Lift(8000, 8000)})},
+         {"@8000,8000", "down1", "up1"}},
+        {"contact 2 in another state releases",
+         {MakeReport({Touch(8000, 8000)}), MakeReport({Touch(8000, 8000), Contact{3, 9000, 9000, 0, 0}})},
+         {"@8000,8000", "down1", "up1"}},
+        {"a report of another id is dropped", {otherId}, {}},
+        {"contact 1 in a state other than touching presses nothing",
+         {MakeReport({Contact{3, 8000, 8000, 300, 200}})},
+         {}},
+    };
+    Bind();
+    for (const CommonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Report& r : c.reports)
+            Feed(r);
+        Events expected;
+        for (const std::string& e : c.expected) {
+            if (e[0] == '@') {
+                double bx = std::stod(e.substr(1));
+                double by = std::stod(e.substr(e.find(',') + 1));
+                expected.push_back(MoveTo(bx, by));
+            } else {
+                expected.push_back(e);
+            }
+        }
+        EXPECT_EQ(m_mouse->Take(), expected);
+        Feed(MakeReport({Lift(0, 0)}));
+        m_mouse->Take();
+    }
+}
+
+// ------------------------------------------------------------ sizing
+
+struct SizeCase {
+    int width, height;
+    const char* code;
+};
+
+TEST_F(ZorvikBoard, GestureModeNamesTheToolOnTheThirdReportAndReplaysTheFirstTwo)
+{
+    CompanionUdp companion;
+    ASSERT_TRUE(companion.Ok());
+    SetConfig("DriverSet", "VALUE1_T", "20");
+    SetConfig("DriverSet", "VALUE2_T", "60");
+    SetConfig("DriverSet", "GESTURE_T", "1");
+    Bind();
+    // v = (width + height) / 2 / 10 against VALUE1 20 and VALUE2 60.
+    const SizeCase cases[] = {
+        {300, 200, "moue"}, // v = 25
+        {100, 200, "pend"}, // v = 15
+        {800, 600, "earh"}, // v = 70
+        {200, 200, "moue"}, // v = 20: not below VALUE1
+        {600, 600, "moue"}, // v = 60: not above VALUE2
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        Feed(MakeReport({Touch(4000, 4000, c.width, c.height)}));
+        Feed(MakeReport({Touch(8000, 8000, c.width, c.height)}));
+        EXPECT_TRUE(m_mouse->Take().empty()) << "the first two reports are held back";
+        EXPECT_TRUE(companion.Collect(50).empty());
+        Feed(MakeReport({Touch(12000, 12000, c.width, c.height)}));
+        EXPECT_EQ(companion.Collect(500), Events{c.code});
+        EXPECT_EQ(m_mouse->Take(),
+                  (Events{MoveTo(4000, 4000), "down1", MoveTo(8000, 8000), MoveTo(12000, 12000)}));
+        Feed(MakeReport({Touch(13000, 12000, c.width, c.height)}));
+        EXPECT_EQ(m_mouse->Take(), Events{MoveTo(13000, 12000)});
+        EXPECT_TRUE(companion.Collect(50).empty()) << "one verdict per contact";
+        Feed(MakeReport({Lift(13000, 12000)}));
+        EXPECT_EQ(m_mouse->Take(), Events{"up1"});
+    }
+}
+
+TEST_F(ZorvikBoard, GestureModeTapOfTwoReportsOnlyReleasesAndTheNextContactStartsAfresh)
+{
+    CompanionUdp companion;
+    ASSERT_TRUE(companion.Ok());
+    SetConfig("DriverSet", "GESTURE_T", "1");
+    Bind();
+    Feed(MakeReport({Touch(4000, 4000)}));
+    Feed(MakeReport({Touch(4000, 4000)}));
+    Feed(MakeReport({Lift(4000, 4000)}));
+    // The release of a contact that never pressed sends no button event.
+    EXPECT_TRUE(m_mouse->Take().empty());
+    EXPECT_TRUE(companion.Collect(50).empty());
+
+    Feed(MakeReport({Touch(20000, 20000)}));
+    EXPECT_TRUE(m_mouse->Take().empty()) << "the count starts again at the new contact";
+    Feed(MakeReport({Touch(21000, 20000)}));
+    Feed(MakeReport({Touch(22000, 20000)}));
+    EXPECT_EQ(companion.Collect(500), Events{"moue"});
+    EXPECT_EQ(m_mouse->Take(),
+              (Events{MoveTo(20000, 20000), "down1", MoveTo(21000, 20000), MoveTo(22000, 20000)}));
+}
+
+// ------------------------------------------------------------ soft keys
+
+struct KeyCase {
+    const char* name;
+    bool split;
+    int x, y;
+    const char* code;
+    int zone;
+};
+
+TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
+{
+    CompanionUdp companion;
+    ASSERT_TRUE(companion.Ok());
+    CompanionDual dual;
+    EnableSoftKeys();
+    Bind();
+    const KeyCase cases[] = {
+        {"key 6 outside split mode", false, 100, 800, "rpen", 1},
+        {"key 20 in split mode belongs to zone 2", true, 3000, 800, "#ZQ@Sturpen", 2},
+        {"key 6 in split mode belongs to zone 1", true, 100, 800, "rpen", 1},
+        {"key 20 outside split mode counts as zone 1", false, 3000, 800, "rpen", 1},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_work->Control(c.split ? 9 : 10, dual.Port()));
+        std::atomic<int>& latch = c.zone == 2 ? m_work->m_bKeyDown2 : m_work->m_bKeyDown1;
+        std::atomic<int>& other = c.zone == 2 ? m_work->m_bKeyDown1 : m_work->m_bKeyDown2;
+        other = 1;
+        for (int i = 0; i < 3; ++i)
+            Feed(MakeReport({Touch(c.x, c.y)}));
+        EXPECT_EQ(latch.load(), 1);
+        // What the side-key timer does 500 ms after the press.
+        std::this_thread::sleep_for(std::chrono::milliseconds(520));
+        m_work->OnAppEvent(1);
+        // A second press within the interval would have sent the pen's
+        // double-press code instead.
+        EXPECT_EQ(companion.Collect(300), Events{c.code});
+        Feed(MakeReport({Lift(c.x, c.y)}));
+        EXPECT_EQ(latch.load(), 0);
+        EXPECT_EQ(other.load(), 1) << "the other zone's latch stays";
+        EXPECT_TRUE(m_mouse->Take().empty()) << "a key touch is not pointer input";
+        other = 0;
+    }
+}
+
+// ------------------------------------------------------------ full mode
+
+TEST_F(ZorvikBoard, FullModeDrivesThePointerWithTheFirstFingerAndStreamsTheSecondAsUser1)
+{
+    CompanionUdp companion;
+    ASSERT_TRUE(companion.Ok());
+    CompanionDual dual;
+    Bind();
+    ASSERT_TRUE(m_work->Control(8, dual.Port()));
+    // Two fingers far apart, moving right together, then the second lifts,
+    // then the first.
+    for (int step = 0; step < 3; ++step)
+        Feed(MakeReport({Touch(8000 + 100 * step, 8000), Touch(24000 + 100 * step, 20000)}));
+    Feed(MakeReport({Touch(8300, 8000), Lift(24300, 20000)}));
+    Events pointer = m_mouse->Take();
+    ASSERT_GE(pointer.size(), 3u);
+    EXPECT_EQ(pointer[0], MoveTo(8000, 8000));
+    EXPECT_EQ(pointer[1], "down1");
+    for (size_t i = 2; i < pointer.size(); ++i)
+        EXPECT_EQ(pointer[i].rfind("move ", 0), 0u) << pointer[i];
+
+    auto records = dual.Collect(500);
+    ASSERT_EQ(records.size(), 4u);
+    ScreenPoint second = m_work->m_pConversion->Convert(BoardPoint{24000, 20000});
+    EXPECT_EQ(records[0], (std::array<int, 5>{-1, 1, 0, second.x, second.y}));
+    EXPECT_EQ(records[1][2], 1);
+    EXPECT_EQ(records[2][2], 1);
+    EXPECT_EQ(records[3][2], 2);
+    for (const auto& r : records)
+        EXPECT_EQ(r[1], 1) << "user slot 1";
+    EXPECT_TRUE(companion.Collect(50).empty());
+
+    Feed(MakeReport({Lift(8300, 8000)}));
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"});
+    EXPECT_EQ(companion.Collect(500), Events{"ssup"});
+    EXPECT_TRUE(dual.Collect(100).empty());
+    EXPECT_EQ(m_work->GetMouseId(), -1);
+    EXPECT_EQ(m_work->GetUserId(0), -1);
+}
+
+TEST_F(ZorvikBoard, FullModeStreamsThreeUsersBesideThePointerAndDropsOffScreenContacts)
+{
+    CompanionUdp companion;
+    ASSERT_TRUE(companion.Ok());
+    CompanionDual dual;
+    Bind();
+    ASSERT_TRUE(m_work->Control(9, dual.Port()));
+    const int xs[4] = {4000, 12000, 20000, 28000};
+    for (int step = 0; step < 2; ++step)
+        Feed(MakeReport({Touch(xs[0], 8000 + 50 * step), Touch(xs[1], 8000 + 50 * step),
+                         Touch(xs[2], 8000 + 50 * step), Touch(xs[3], 8000 + 50 * step)}));
+    auto records = dual.Collect(500);
+    // Users 1 to 3 send down, then move; the pointer finger is not streamed.
+    ASSERT_EQ(records.size(), 6u);
+    for (int slot = 1; slot <= 3; ++slot) {
+        ScreenPoint p = m_work->m_pConversion->Convert(BoardPoint{(double)xs[slot], 8000});
+        EXPECT_EQ(records[slot - 1], (std::array<int, 5>{-1, slot, 0, p.x, p.y}));
+        EXPECT_EQ(records[slot + 2][1], slot);
+        EXPECT_EQ(records[slot + 2][2], 1);
+    }
+    EXPECT_EQ(m_mouse->Take().front(), MoveTo(xs[0], 8000));
+
+    // All fingers lift: the users end, the pointer is released.
+    Feed(MakeReport({Lift(0, 0)}));
+    records = dual.Collect(300);
+    ASSERT_EQ(records.size(), 3u);
+    for (const auto& r : records)
+        EXPECT_EQ(r[2], 2);
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"});
+    EXPECT_EQ(companion.Collect(300), Events{"ssup"});
+
+    // A contact that converts outside the screen never enters tracking.
+    Feed(MakeReport({Touch(60000, 60000)}));
+    EXPECT_TRUE(m_mouse->Take().empty());
+    EXPECT_TRUE(dual.Collect(100).empty());
+    EXPECT_EQ(m_work->GetMouseId(), -1);
+}
+
+// ------------------------------------------------------------ calibration
+
+TEST_F(ZorvikBoard, CalibrationCapturesFourMarksSavesThemAndTakesTheNewGrid)
+{
+    Bind();
+    ASSERT_TRUE(m_work->Control(1, 4));
+    // A touch lifted before its mark is full leaves no trace.
+    for (int i = 0; i < 15; ++i)
+        Feed(MakeReport({Touch(9000, 9000)}));
+    Feed(MakeReport({Lift(9000, 9000)}));
+    const int marks[4][2] = {{2000, 3000}, {2000, 30000}, {30000, 3000}, {30000, 30000}};
+    for (const auto& m : marks) {
+        // 8 reports dropped, 20 averaged (the extremes of each axis left
+        // out), the 29th completes the mark; later ones are ignored. After
+        // the last mark the board is back to pointer input.
+        int reports = &m == &marks[3] ? 29 : 32;
+        for (int i = 0; i < reports; ++i)
+            Feed(MakeReport({Touch(m[0] + (i % 3) - 1, m[1])}));
+        Feed(MakeReport({Lift(m[0], m[1])}));
+    }
+    EXPECT_EQ(m_work->m_state.load(), (unsigned)WORK_NORMAL);
+    Events moved = m_mouse->Take();
+    ASSERT_EQ(moved.size(), 1u) << "only the pointer showing where the last mark landed";
+    EXPECT_EQ(moved[0].rfind("move ", 0), 0u);
+
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
+    int dotNum = 0;
+    cfg.ReadInt(kSection, "coordinate", "dotNum", &dotNum, 0);
+    double dots[8] = {};
+    cfg.ReadDoublePairs(kSection, "coordinate", "dot", 4, dots);
+    cfg.Close();
+    EXPECT_EQ(dotNum, 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(dots[2 * k], marks[k][0]);
+        EXPECT_DOUBLE_EQ(dots[2 * k + 1], marks[k][1]);
+    }
+    // The first mark is now the top-left target at 4 % of a 1920 x 1080 screen.
+    Feed(MakeReport({Touch(2000, 3000)}));
+    EXPECT_EQ(m_mouse->Take(), (Events{"move 76,43", "down1"}));
+}
+
+// ------------------------------------------------------------ commands
+
+struct ControlCase {
+    int command, arg;
+    bool result;
+};
+
+TEST_F(ZorvikBoard, ControlCommandsSwitchModesAndReportTheirResult)
+{
+    CompanionDual dual;
+    Bind();
+    const ControlCase sizeCases[] = {
+        {6, 0, false}, // size reporting already off
+        {6, 1, true},
+        {6, 1, true},
+        {6, 0, true},
+        {6, 0, false},
+        {6, 2, false},
+        {7, 0, false}, // not a Zorvik command
+        {11, 960, true},
+    };
+    for (const ControlCase& c : sizeCases)
+        EXPECT_EQ(m_work->Control(c.command, c.arg), c.result) << c.command << "," << c.arg;
+    EXPECT_EQ(m_work->GetMid(), 960);
+
+    EXPECT_TRUE(m_work->Control(8, dual.Port()));
+    EXPECT_TRUE(m_work->m_bDual.load());
+    EXPECT_TRUE(m_work->Control(9, dual.Port()));
+    EXPECT_TRUE(m_work->Control(10, 0));
+    EXPECT_FALSE(m_work->m_bDual.load());
+    EXPECT_FALSE(m_work->m_bDualSplit.load());
+
+    // Size reporting holds the first reports of a contact back.
+    EXPECT_TRUE(m_work->Control(6, 1));
+    Feed(MakeReport({Touch(8000, 8000)}));
+    EXPECT_TRUE(m_mouse->Take().empty());
+    Feed(MakeReport({Lift(8000, 8000)}));
+    EXPECT_TRUE(m_work->Control(6, 0));
+
+    // Command 5 reloads the gesture switch from the settings file.
+    SetConfig("DriverSet", "GESTURE_T", "1");
+    Feed(MakeReport({Touch(8000, 8000)}));
+    EXPECT_EQ(m_mouse->Take().size(), 2u) << "gesture still off";
+    Feed(MakeReport({Lift(8000, 8000)}));
+    m_mouse->Take();
+    EXPECT_TRUE(m_work->Control(5, 0));
+    Feed(MakeReport({Touch(8000, 8000)}));
+    EXPECT_TRUE(m_mouse->Take().empty()) << "gesture now on";
+}
+
+// ------------------------------------------------------------ start-up
+
+TEST_F(ZorvikBoard, InitSendsTheStartCommand)
+{
+    Bind();
+    auto writes = m_board->Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    std::vector<unsigned char> start(64, 0);
+    start[0] = 0x02;
+    start[1] = 0x01;
+    start[2] = 0x01;
+    EXPECT_EQ(writes[0], start);
+    EXPECT_NE(m_home.ReadConfig().find("TYPE=\"PlexaWorkZorvik\""), std::string::npos);
+}
+
+TEST_F(ZorvikBoard, InitGivesUpOnABoardThatRefusesTheStartCommand)
+{
+    m_work = new CPlexaWorkZorvik();
+    m_board = new FakeBoard();
+    m_board->SetAcceptWrites(false);
+    EXPECT_FALSE(m_work->Init(m_board));
+    EXPECT_EQ(m_board->Writes().size(), (size_t)CPlexaWorkZorvik::START_COMMAND_TRIES);
+}

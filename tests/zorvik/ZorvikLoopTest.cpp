@@ -1,0 +1,59 @@
+// The Zorvik read loop on its own thread: the start command, reports taken in
+// order, short reads and foreign reports skipped, and a clean stop.
+#include "ZorvikTestKit.h"
+
+#include "CPlexaWorkZorvik.h"
+#include "CSidekeyProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace zorviktest;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(ZorvikLoop, ReadsReportsOnItsThreadUntilStopped)
+{
+    testsupport::TempHome home;
+    home.Enter();
+    auto* work = new CPlexaWorkZorvik();
+    auto* board = new FakeBoard();
+    ASSERT_TRUE(work->Init(board));
+    auto* mouse = new RecordingMouse();
+    mouse->LoadConstants();
+    work->m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
+    work->m_pMouseCtrl.reset(mouse);
+
+    ASSERT_EQ(work->Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(work->Run(), wxTHREAD_NO_ERROR);
+    // The loop offers the start command again when it begins.
+    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() == 2; }, 2000));
+    EXPECT_EQ(board->Writes()[1], board->Writes()[0]);
+
+    Report foreign = MakeReport({Contact{7, 16000, 16000, 0, 0}});
+    foreign[0] = 0x05;
+    board->Queue(MakeReport({Contact{7, 8000, 8000, 300, 200}}));
+    board->Queue(foreign);
+    board->Queue(MakeReport({Contact{0, 8000, 8000, 0, 0}}));
+    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 2000));
+    EXPECT_EQ(mouse->Take(), (std::vector<std::string>{"move 475,279", "down1", "up1"}));
+
+    work->Delete();
+    delete work;
+}
