@@ -94,14 +94,17 @@ protected:
         m_xrec.Poll();
     }
 
-    // The key codes received, without the board's connection statuses.
+    // The key codes received, without the board's connection statuses
+    // ("#ZQ@Connect@StyleZorvik", "#ZQ@IsStart", "#ZQ@DisConnect@StyleZorvik"):
+    // the fake board is silent between keys, so it is reported gone and back.
     std::vector<Datagram> Codes() const
     {
         static const char* const kStatuses[] = {"#ZQ@Connect", "#ZQ@IsStart", "#ZQ@DisConnect"};
         std::vector<Datagram> codes;
         for (const Datagram& d : m_sink.Received()) {
-            if (std::none_of(std::begin(kStatuses), std::end(kStatuses),
-                             [&d](const char* s) { return d.text == s; }))
+            if (std::none_of(std::begin(kStatuses), std::end(kStatuses), [&d](const char* s) {
+                    return d.text == s || d.text.rfind(std::string(s) + "@", 0) == 0;
+                }))
                 codes.push_back(d);
         }
         return codes;
