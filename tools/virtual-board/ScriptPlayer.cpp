@@ -178,6 +178,31 @@ bool ScriptPlayer::Touch(const std::string& verb, Args& args, std::string& error
     return true;
 }
 
+// drag [NAME] X1 Y1 X2 Y2 STEPS MS: the touching contact moves in STEPS
+// reports, MS apart, along the line to (X2, Y2). A drag that stays on one
+// point is a still press held for STEPS reports.
+bool ScriptPlayer::Drag(Args& args, std::string& error)
+{
+    vusb::VirtualBoard* board = Board(args, error);
+    if (!board)
+        return false;
+    int v[6] = {};
+    bool ok = args.size() == 6;
+    for (size_t i = 0; ok && i < 6; ++i)
+        ok = ToInt(args[i], v[i]);
+    if (!ok || v[4] < 1 || v[4] > 100000 || v[5] < 0) {
+        error = "drag needs X1 Y1 X2 Y2 STEPS MS (STEPS 1 to 100000)";
+        return false;
+    }
+    for (int i = 1; i <= v[4]; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(v[5]));
+        long long x = v[0] + (long long)(v[2] - v[0]) * i / v[4];
+        long long y = v[1] + (long long)(v[3] - v[1]) * i / v[4];
+        board->Move((int)x, (int)y);
+    }
+    return true;
+}
+
 // frame [NAME] id:x:y[:w:h[:up]] ...
 bool ScriptPlayer::Frame(Args& args, std::string& error)
 {
@@ -270,6 +295,8 @@ bool ScriptPlayer::RunLine(const std::string& line, std::string& error)
     }
     if (verb == "down" || verb == "move" || verb == "up" || verb == "size" || verb == "key")
         return Touch(verb, args, error);
+    if (verb == "drag")
+        return Drag(args, error);
     if (verb == "frame")
         return Frame(args, error);
     if (verb == "report")

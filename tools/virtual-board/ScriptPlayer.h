@@ -32,6 +32,7 @@ private:
     vusb::VirtualBoard* Board(Args& args, std::string& error);
     bool Plug(Args& args, std::string& error);
     bool Touch(const std::string& verb, Args& args, std::string& error);
+    bool Drag(Args& args, std::string& error);
     bool Frame(Args& args, std::string& error);
     bool Report(Args& args, std::string& error);
     bool ExpectOutput(Args& args, std::string& error);
