@@ -46,17 +46,10 @@ void CCompanionBinding::ReleaseBoard()
 {
     // The unbinding finds the worker by its device path; a copy is taken so
     // the description stays valid while the worker is stopped.
-    CPlexaWorkBase* work = wxGetApp().GetWork();
-    if (!work || !work->m_pDev || !work->m_pDev->m_pDevPath)
-        return;
-    std::string path = work->m_pDev->m_pDevPath;
+    std::string path;
     DeviceInfo info{};
-    info.nProductId = work->m_pDev->m_nProductId;
-    info.nVendorId = work->m_pDev->m_nVendorId;
-    info.nKind = work->m_pDev->m_nKind;
-    info.nWorkType = work->m_pDev->m_nWorkType;
-    info.pDevPath = &path[0];
-    wxGetApp().RemoveDevice(&info);
+    if (wxGetApp().BoundDevice(info, path))
+        wxGetApp().RemoveDevice(&info);
 }
 
 void CCompanionBinding::RescanVideo()

@@ -2,6 +2,8 @@
 // command events and timers, child processes, orderly stop on signals.
 #include "CPlexaApp.h"
 
+#include <wx/thread.h>
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -89,6 +91,9 @@ CPlexaApp::~CPlexaApp()
     delete m_pLocale;
     m_pLocale = nullptr;
     OnExit();
+    // The exit leaves a dual-user stream open (the worker that used it is
+    // gone); the process is ending, so it is closed here rather than leaked.
+    CloseDualSock();
 }
 
 bool CPlexaApp::OnInit()
@@ -114,6 +119,9 @@ bool CPlexaApp::OnInit()
 
 int CPlexaApp::OnExit()
 {
+    // From here the hot-plug thread binds no board: a worker it starts now
+    // would outlive the teardown of what it uses.
+    m_bExiting = true;
     StopWorkThread();
     DeleteIPCServer();
     DeleteIPCSocket();
@@ -195,7 +203,12 @@ void CPlexaApp::PostAppEvent(int code)
 
 void CPlexaApp::StopSideKeyTimer()
 {
-    m_timerSideKey.Stop();
+    // The timer belongs to the main thread; a stop from the worker is queued
+    // behind the start events the worker posted before it.
+    if (wxThread::IsMain())
+        m_timerSideKey.Stop();
+    else
+        CallAfter([this] { m_timerSideKey.Stop(); });
 }
 
 void CPlexaApp::OnDisplayChanged(wxDisplayChangedEvent&) {}

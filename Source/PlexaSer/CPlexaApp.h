@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <string>
 #include <mutex>
 
 class CPlexaDriverIPC;
@@ -84,8 +85,13 @@ public:
     // Control(command, arg) of the bound worker, with the worker kept alive
     // for the call; false when no worker is bound.
     bool ControlWork(int command, int arg);
-    // The work type of the bound worker's device, -1 when none is bound.
-    int BoundWorkType();
+    // The work type of the bound worker's device, -1 when none is bound. It
+    // is kept apart from the worker, so the status socket can read it while
+    // another thread holds the worker's mutex.
+    int BoundWorkType() const { return m_nBoundWorkType.load(); }
+    // A copy of the bound worker's device description (its path in `path`,
+    // which `info.pDevPath` points into); false when no board is bound.
+    bool BoundDevice(DeviceInfo& info, std::string& path);
     CPlexaDriverIPC* GetIPCServer() const { return m_pIPCServer; }
     // True while the side-key timer runs (the side-key logic asks).
     bool IsSideKeyTimerRunning() const { return m_timerSideKey.IsRunning(); }
@@ -131,6 +137,9 @@ private:
     CPlexaIPCSock* m_pIPCSocket;
     CPlexaDualSock* m_pDualSock;
     std::atomic<bool> m_bWorkRunning;
+    std::atomic<int> m_nBoundWorkType{-1};
+    // Set when the exit begins: no board is bound after that.
+    std::atomic<bool> m_bExiting{false};
     wxLocale* m_pLocale;
     // The lock "CPlexaAppZorvik" in /tmp; taken when start-up checks it, so
     // an application object that never starts (the tests') holds no lock.

@@ -68,6 +68,14 @@ CPlexaWorkBase* StartWorker(int workType, CDeviceBase* dev)
 
 bool CPlexaApp::CreateWorkThread(int workType, CDeviceBase* dev)
 {
+    if (m_bExiting) {
+        // The driver is stopping: a board found now stays unbound.
+        if (dev) {
+            dev->Close();
+            delete dev;
+        }
+        return false;
+    }
     g_bSoftConnected = false;
     std::setlocale(LC_NUMERIC, "C");
     CPlexaWorkBase* work = StartWorker(workType, dev);
@@ -88,8 +96,18 @@ bool CPlexaApp::CreateWorkThread(int workType, CDeviceBase* dev)
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-        m_pWork = work;
-        m_bWorkRunning = true;
+        if (!m_bExiting) {
+            m_pWork = work;
+            m_nBoundWorkType = work->DeviceWorkType();
+            m_bWorkRunning = true;
+            work = nullptr;
+        }
+    }
+    if (work) {
+        // The exit began while the worker started: it never becomes bound.
+        StopAndDelete(work);
+        DeleteIPCSocket();
+        return false;
     }
     SendConnectToSoft(true);
     return result;
@@ -103,15 +121,15 @@ bool CPlexaApp::DestroyWorkThread(const DeviceInfo* info)
         work = m_pWork;
         if (!work || !work->IsSameDevice(info))
             return false;
+        // Taken out in the same step as it is found, so that the exit's
+        // StopWorkThread cannot stop and delete it a second time.
+        m_pWork = nullptr;
         m_bWorkRunning = false;
     }
     SendConnectToSoft(false);
+    m_nBoundWorkType = -1;
     std::printf("**ZQLog**DestoryWorkThread\n");
     std::fflush(stdout);
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-        m_pWork = nullptr;
-    }
     StopAndDelete(work);
     wxSleep(1);
     DeleteIPCSocket();
@@ -125,15 +143,34 @@ bool CPlexaApp::ControlWork(int command, int arg)
     return work ? work->Control(command, arg) : false;
 }
 
-int CPlexaApp::BoundWorkType()
+bool CPlexaApp::BoundDevice(DeviceInfo& info, std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
     CPlexaWorkBase* work = m_pWork;
-    return work ? work->DeviceWorkType() : -1;
+    const CDeviceBase* dev = work ? work->m_pDev.get() : nullptr;
+    if (!dev || !dev->m_pDevPath)
+        return false;
+    path = dev->m_pDevPath;
+    info = DeviceInfo{};
+    info.nProductId = dev->m_nProductId;
+    info.nVendorId = dev->m_nVendorId;
+    info.nKind = dev->m_nKind;
+    info.nWorkType = dev->m_nWorkType;
+    info.pDevPath = &path[0];
+    return true;
 }
 
 void CPlexaApp::ReloadConversion()
 {
+    // The worker asks for itself at the end of a calibration run, possibly
+    // while holding its own touch lock; it cannot go away while it runs, so
+    // it needs no lock here (and taking one could wait on the main thread,
+    // which may hold this lock and wait for the touch lock).
+    CPlexaWorkBase* self = m_pWork.load();
+    if (self && wxThread::This() == self) {
+        self->ReloadConversion();
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
     if (CPlexaWorkBase* work = m_pWork)
         work->ReloadConversion();
@@ -142,8 +179,10 @@ void CPlexaApp::ReloadConversion()
 void CPlexaApp::SetBoardVariant(int variant)
 {
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    if (CPlexaWorkBase* work = m_pWork)
+    if (CPlexaWorkBase* work = m_pWork) {
         work->SetBoardVariant(variant);
+        m_nBoundWorkType = work->DeviceWorkType();
+    }
 }
 
 void CPlexaApp::RemoveDevice(const DeviceInfo* info)
@@ -184,6 +223,7 @@ void CPlexaApp::StopWorkThread()
         work = m_pWork;
         m_pWork = nullptr;
         m_bWorkRunning = false;
+        m_nBoundWorkType = -1;
     }
     StopAndDelete(work);
 }
