@@ -31,6 +31,7 @@ COrientProcess::~COrientProcess() = default;
 
 bool COrientProcess::Start(int dotNum, int mode)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::memset(m_Dot, 0, sizeof m_Dot);
     std::memset(m_Sample, 0, sizeof m_Sample);
     m_bPointDone = 0;
@@ -69,33 +70,39 @@ void COrientProcess::LoadRecvSize()
 
 bool COrientProcess::AddSample(int x, int y)
 {
-    const int n = m_nRecvCount;
-    if (m_nCurDot >= m_nDotNum)
-        return false;
-    if (n < m_nSkip + m_nRecvSize) {
-        if (n >= m_nSkip) {
-            m_Sample[n - m_nSkip][0] = x;
-            m_Sample[n - m_nSkip][1] = y;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int n = m_nRecvCount;
+        if (m_nCurDot >= m_nDotNum)
+            return false;
+        if (n < m_nSkip + m_nRecvSize) {
+            if (n >= m_nSkip) {
+                m_Sample[n - m_nSkip][0] = x;
+                m_Sample[n - m_nSkip][1] = y;
+            }
+            ++m_nRecvCount;
+            return false;
         }
-        ++m_nRecvCount;
-        return false;
+        if (m_bPointDone)
+            return false;
+        AverageSamples();
+        ++m_nCurDot;
+        last = m_nCurDot == m_nDotNum;
+        if (last)
+            Save(m_nMode);
+        else
+            m_bPointDone = 1;
     }
-    if (m_bPointDone)
-        return false;
-    AverageSamples();
     wxGetApp().AdviseCompanion("fin");
-    ++m_nCurDot;
-    if (m_nCurDot == m_nDotNum) {
-        Save(m_nMode);
+    if (last)
         wxGetApp().ReloadConversion();
-        return true;
-    }
-    m_bPointDone = 1;
-    return false;
+    return last;
 }
 
 void COrientProcess::ResetPoint()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_nRecvCount = 0;
     m_bPointDone = 0;
 }

@@ -12,6 +12,8 @@
 
 #include <wx/string.h>
 
+#include <mutex>
+
 class COrientProcess {
 public:
     static const int MAX_MARKS = 25;       // the conversion grid holds 25 dots
@@ -25,6 +27,10 @@ public:
     COrientProcess(const COrientProcess&) = delete;
     COrientProcess& operator=(const COrientProcess&) = delete;
 
+    // Start comes from the companion's requests on the main thread while the
+    // worker adds samples: the run's state is kept under one mutex, which is
+    // never held while the application is called.
+    //
     // Begins a run of dotNum marks; mode 1 screen calibration, 2 side keys.
     // A count outside 1..MAX_MARKS is refused (false): nothing is captured
     // until the next Start.
@@ -63,6 +69,7 @@ private:
     int m_nSkip;
     int m_nRecvCount;
     int m_bPointDone;
+    std::mutex m_mutex;
 };
 
 #endif

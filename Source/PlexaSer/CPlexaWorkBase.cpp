@@ -270,9 +270,13 @@ bool CPlexaWorkBase::Control(int command, int arg)
         return true;
     case 1:
     case 2:
+        // A refused run (a mark count the grid cannot hold) leaves the
+        // board in normal work instead of swallowing every touch.
+        if (m_pOrient && !m_pOrient->Start(arg, command)) {
+            m_state = WORK_NORMAL;
+            return false;
+        }
         m_state = command == 1 ? WORK_ORIENT_SCREEN : WORK_ORIENT_SIDEKEY;
-        if (m_pOrient)
-            m_pOrient->Start(arg, command);
         return true;
     case 3:
         if (m_pSidekey)

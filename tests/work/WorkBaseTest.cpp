@@ -262,7 +262,11 @@ TEST_F(WorkBaseTest, ControlCommandsOfTheBase)
         {WORK_ORIENT_SCREEN, 0, 0, true, WORK_NORMAL},
         {WORK_ORIENT_SCREEN, 0, 1, true, WORK_ORIENT_SCREEN},
         {WORK_NORMAL, 1, 9, true, WORK_ORIENT_SCREEN},
-        {WORK_NORMAL, 2, 28, true, WORK_ORIENT_SIDEKEY},
+        {WORK_NORMAL, 2, 4, true, WORK_ORIENT_SIDEKEY},
+        // Mark counts the grid cannot hold are refused and touches keep working.
+        {WORK_NORMAL, 1, 0, false, WORK_NORMAL},
+        {WORK_ORIENT_SCREEN, 1, 26, false, WORK_NORMAL},
+        {WORK_NORMAL, 2, -3, false, WORK_NORMAL},
         {WORK_ORIENT_SIDEKEY, 3, 0, true, WORK_ORIENT_SIDEKEY},
         {WORK_NORMAL, 4, 0, false, WORK_NORMAL},
         {WORK_NORMAL, 14, 0, false, WORK_NORMAL},
