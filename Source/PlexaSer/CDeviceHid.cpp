@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,16 @@ std::string PortChain(udev_device* usb)
     return dash && dash[1] ? dash + 1 : std::string();
 }
 
+// The sysfs entry of a device path ("/devices/..."), which goes when the
+// device is unplugged.
+std::string SysPath(const char* devPath)
+{
+    std::string sysPath = devPath;
+    if (sysPath.compare(0, 5, "/sys/") != 0)
+        sysPath = "/sys" + sysPath;
+    return sysPath;
+}
+
 } // namespace
 
 CDeviceHid::CDeviceHid(const DeviceInfo& info)
@@ -56,9 +67,7 @@ std::string CDeviceHid::HidPathForDevPath(const char* devPath)
 {
     if (!devPath || !*devPath)
         return std::string();
-    std::string sysPath = devPath;
-    if (sysPath.compare(0, 5, "/sys/") != 0)
-        sysPath = "/sys" + sysPath;
+    const std::string sysPath = SysPath(devPath);
     std::string result;
     udev* ctx = udev_new();
     if (!ctx)
@@ -84,6 +93,11 @@ std::string CDeviceHid::HidPathForDevPath(const char* devPath)
     return result;
 }
 
+bool CDeviceHid::IsGone(const char* devPath)
+{
+    return devPath && *devPath && access(SysPath(devPath).c_str(), F_OK) != 0;
+}
+
 bool CDeviceHid::Open()
 {
     if (m_hDevice)
@@ -92,7 +106,7 @@ bool CDeviceHid::Open()
     std::string path = HidPathForDevPath(m_pDevPath);
     if (!path.empty())
         m_hDevice = hid_open_path(path.c_str());
-    else
+    else if (!IsGone(m_pDevPath))
         m_hDevice = hid_open((unsigned short)m_nVendorId, (unsigned short)m_nProductId, nullptr);
     if (!m_hDevice)
         wxLogError("open hid device failed!");

@@ -32,6 +32,10 @@ public:
     // interface) of the USB interface with the udev device path `devPath`,
     // or empty when udev cannot tell.
     static std::string HidPathForDevPath(const char* devPath);
+    // True when `devPath` names a device that is no longer there (its sysfs
+    // entry went with the unplug). Open then fails instead of opening an
+    // identical board by its ids.
+    static bool IsGone(const char* devPath);
 
     static const int kFrameSize = 50;
     static const int kHeaderSize = 2;
