@@ -13,6 +13,9 @@ const double kGateReach = 50.0;
 const int kDefaultWeight = 1;
 const int kLabelFloor = -100000000;
 const int kSlackCeiling = 100000000;
+// Highest score: a sub-unit step would score beyond int, and a hundred
+// capped scores still add up within it.
+const double kMaxScore = 1e7;
 
 double Distance(const TouchPoint& a, const TouchPoint& b)
 {
@@ -68,7 +71,7 @@ int CTouchTracker::Score(const TouchPoint& c, const TouchPoint& t)
     const double e = std::sqrt(std::max(0.0, e2));
     if (a + e < 1e-10)
         return 10000;
-    return static_cast<int>(10000 / (a + e));
+    return static_cast<int>(std::min(10000 / (a + e), kMaxScore));
 }
 
 bool CTouchTracker::Update(std::vector<TouchPoint>& contacts)

@@ -153,6 +153,8 @@ TEST(TouchTracker, ScoreFavoursRepeatingTheLastStep)
     const TouchPoint fresh(0, 0, 1, 0, 0);
     EXPECT_EQ(500, CTouchTracker::Score(TouchPoint(10, 0, 1, 0, 0), fresh));
     EXPECT_EQ(10000, CTouchTracker::Score(TouchPoint(0, 0, 1, 0, 0), fresh));
+    // A sub-unit step is capped instead of overflowing int.
+    EXPECT_EQ(10000000, CTouchTracker::Score(TouchPoint(1e-6, 0, 1, 0, 0), fresh));
 }
 
 TEST(TouchTracker, DirectionRunsClockwiseFromDown)
