@@ -317,7 +317,8 @@ bool ScriptPlayer::RunLine(const std::string& line, std::string& error)
         return true;
     }
     if (verb == "log") {
-        Log(line.substr(line.find("log") + 4));
+        const size_t text = line.find("log") + 3;
+        Log(text < line.size() ? line.substr(text + 1) : std::string());
         return true;
     }
     error = "unknown command " + verb + (IsNumber(verb) ? " (missing verb?)" : "");
