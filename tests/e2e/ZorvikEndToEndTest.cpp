@@ -162,6 +162,10 @@ TEST_F(ZorvikEndToEnd, BoardBindsDrivesTheXPointerAndRebindsAfterReplug)
     EXPECT_TRUE(found) << "the rebound board drives the pointer";
     board->Up();
 
+    // Stopped (as at logout) while the board is bound: an orderly exit that
+    // releases the board and records that no board runs.
     EXPECT_TRUE(m_driver.Running());
-    m_driver.Stop();
+    EXPECT_EQ(0, m_driver.Stop());
+    EXPECT_EQ("", Config("CurrentRun", "TYPE"));
+    EXPECT_FALSE(board->IsClaimed()) << "the board's interface is let go";
 }
