@@ -7,6 +7,7 @@
 // user while the first one drives the X pointer.
 #include "CompanionFixtures.h"
 #include "DriverProcess.h"
+#include "E2eSupport.h"
 #include "XEventRecorder.h"
 
 #include "BoardTypes.h"
@@ -38,29 +39,6 @@ struct BoardXY {
     int x;
     int y;
 };
-
-std::string ReadAttr(const std::string& configPath, const char* section, const char* item,
-                     const char* attr)
-{
-    CConfigXML cfg;
-    char value[256] = "<unreadable>";
-    if (cfg.Open(configPath.c_str())) {
-        if (!cfg.ReadAttr(section, item, attr, value, sizeof value))
-            std::snprintf(value, sizeof value, "<missing>");
-        cfg.Close();
-    }
-    return value;
-}
-
-// Buttons pressed and released, in order, as "P1", "R1", ...
-std::vector<std::string> Buttons(const std::vector<XRecordedEvent>& events)
-{
-    std::vector<std::string> out;
-    for (const XRecordedEvent& e : events)
-        if (e.type != XRecordedEvent::MOTION)
-            out.push_back((e.type == XRecordedEvent::PRESS ? "P" : "R") + std::to_string(e.button));
-    return out;
-}
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -250,7 +228,7 @@ protected:
 
     std::string Dot(const char* attr) const
     {
-        return ReadAttr(m_home.ConfigPath(), kSection, "coordinate", attr);
+        return ReadConfigAttr(m_home.ConfigPath(), kSection, "coordinate", attr);
     }
 
     testsupport::TempHome m_home;

@@ -3,6 +3,7 @@
 // the worker writes, touches moving and clicking the X pointer, unplugging and
 // plugging again.
 #include "DriverProcess.h"
+#include "E2eSupport.h"
 #include "XEventRecorder.h"
 
 #include "CConfigXML.h"
@@ -21,19 +22,6 @@ namespace {
 
 const int kBindMs = 20000;
 
-std::string ReadAttr(const std::string& configPath, const char* section, const char* item,
-                     const char* attr)
-{
-    CConfigXML cfg;
-    char value[256] = "<unreadable>";
-    if (cfg.Open(configPath.c_str())) {
-        if (!cfg.ReadAttr(section, item, attr, value, sizeof value))
-            std::snprintf(value, sizeof value, "<missing>");
-        cfg.Close();
-    }
-    return value;
-}
-
 std::vector<unsigned char> StartCommand()
 {
     std::vector<unsigned char> c(64, 0);
@@ -41,16 +29,6 @@ std::vector<unsigned char> StartCommand()
     c[1] = 0x01;
     c[2] = 0x01;
     return c;
-}
-
-// Buttons pressed and released, in order, as "P1", "R1", "P3", ...
-std::vector<std::string> Buttons(const std::vector<XRecordedEvent>& events)
-{
-    std::vector<std::string> out;
-    for (const XRecordedEvent& e : events)
-        if (e.type != XRecordedEvent::MOTION)
-            out.push_back((e.type == XRecordedEvent::PRESS ? "P" : "R") + std::to_string(e.button));
-    return out;
 }
 
 void Pace()
@@ -83,7 +61,7 @@ protected:
 
     std::string Config(const char* item, const char* attr) const
     {
-        return ReadAttr(m_home.ConfigPath(), "Global", item, attr);
+        return ReadConfigAttr(m_home.ConfigPath(), "Global", item, attr);
     }
 
     testsupport::TempHome m_home;

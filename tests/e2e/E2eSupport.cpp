@@ -1,0 +1,27 @@
+#include "E2eSupport.h"
+
+#include "CConfigXML.h"
+
+#include <cstdio>
+
+std::string ReadConfigAttr(const std::string& configPath, const char* section, const char* item,
+                           const char* attr)
+{
+    CConfigXML cfg;
+    char value[256] = "<unreadable>";
+    if (cfg.Open(configPath.c_str())) {
+        if (!cfg.ReadAttr(section, item, attr, value, sizeof value))
+            std::snprintf(value, sizeof value, "<missing>");
+        cfg.Close();
+    }
+    return value;
+}
+
+std::vector<std::string> Buttons(const std::vector<XRecordedEvent>& events)
+{
+    std::vector<std::string> out;
+    for (const XRecordedEvent& e : events)
+        if (e.type != XRecordedEvent::MOTION)
+            out.push_back((e.type == XRecordedEvent::PRESS ? "P" : "R") + std::to_string(e.button));
+    return out;
+}
