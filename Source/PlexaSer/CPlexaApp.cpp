@@ -2,11 +2,10 @@
 // command events and timers, child processes, orderly stop on signals.
 #include "CPlexaApp.h"
 
-#include <wx/thread.h>
-
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <clocale>

@@ -11,8 +11,8 @@
 #include <wx/timer.h>
 
 #include <atomic>
-#include <string>
 #include <mutex>
+#include <string>
 
 class CPlexaDriverIPC;
 class CPlexaNotifyLinux;

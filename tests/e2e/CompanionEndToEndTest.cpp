@@ -108,19 +108,11 @@ int Weighed(int now, int before)
     return (int)(0.7 * now + (1.0 - 0.7) * before);
 }
 
-class CompanionEndToEnd : public ::testing::Test {
+class CompanionEndToEnd : public DriverWorld {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(vusb::VirtualUsb::Available());
-        m_bus = std::make_unique<vusb::VirtualUsb>();
-        vusb::VirtualUsb::ExportToChildren();
-        m_home.Enter();
-        // The conversion the driver starts with: the shipped calibration on
-        // this X screen.
-        m_conv = CreateConversion(kSection, "coordinate");
-        m_conv->Init();
-        ASSERT_TRUE(m_recorder.Start());
+        ASSERT_NO_FATAL_FAILURE(DriverWorld::SetUp());
         // The companion is up before the driver, listening for its datagrams.
         m_companion = std::make_unique<StandIn>();
         m_companion->Command("udp-listen");
@@ -144,8 +136,7 @@ protected:
     void StartWithBoard()
     {
         m_board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
-        std::string program = testsupport::BinaryDir() + "/Source/PlexaSer/slatewick";
-        ASSERT_TRUE(m_driver.Start(program, m_home.Path(), m_home.Path() + "/driver.log"));
+        ASSERT_TRUE(StartDriver());
         ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs));
         ExpectAnnounced(kWaitMs);
     }
@@ -231,13 +222,8 @@ protected:
         return ReadConfigAttr(m_home.ConfigPath(), kSection, "coordinate", attr);
     }
 
-    testsupport::TempHome m_home;
-    std::unique_ptr<vusb::VirtualUsb> m_bus;
     vusb::VirtualBoard* m_board = nullptr;
-    std::unique_ptr<CConversionBase> m_conv;
-    XEventRecorder m_recorder;
     std::unique_ptr<StandIn> m_companion;
-    DriverProcess m_driver;
 };
 
 } // namespace

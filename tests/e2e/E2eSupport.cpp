@@ -4,6 +4,23 @@
 
 #include <cstdio>
 
+void DriverWorld::SetUp()
+{
+    ASSERT_TRUE(vusb::VirtualUsb::Available());
+    m_bus = std::make_unique<vusb::VirtualUsb>();
+    vusb::VirtualUsb::ExportToChildren();
+    m_home.Enter();
+    m_conv = CreateConversion("PlexaWorkZorvik", "coordinate");
+    m_conv->Init();
+    ASSERT_TRUE(m_recorder.Start());
+}
+
+bool DriverWorld::StartDriver()
+{
+    std::string program = testsupport::BinaryDir() + "/Source/PlexaSer/slatewick";
+    return m_driver.Start(program, m_home.Path(), m_home.Path() + "/driver.log");
+}
+
 std::string ReadConfigAttr(const std::string& configPath, const char* section, const char* item,
                            const char* attr)
 {

@@ -3,8 +3,16 @@
 #ifndef SLATEWICK_E2E_E2ESUPPORT_H
 #define SLATEWICK_E2E_E2ESUPPORT_H
 
+#include "DriverProcess.h"
 #include "XEventRecorder.h"
 
+#include "CConversionBase.h"
+#include "TestSupport.h"
+#include "VirtualUsb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,5 +23,22 @@ std::string ReadConfigAttr(const std::string& configPath, const char* section, c
 
 // Buttons pressed and released, in order, as "P1", "R1", "P3", ...
 std::vector<std::string> Buttons(const std::vector<XRecordedEvent>& events);
+
+// The world the driver program runs in: a virtual USB bus, a home holding the
+// shipped settings (the working directory while the test runs), the
+// conversion the driver starts with (the shipped Zorvik calibration on this
+// X screen), a recorder of what the X server receives, and the program itself.
+class DriverWorld : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Starts slatewick in the home, its output kept in driver.log there.
+    bool StartDriver();
+
+    testsupport::TempHome m_home;
+    std::unique_ptr<vusb::VirtualUsb> m_bus;
+    std::unique_ptr<CConversionBase> m_conv;
+    XEventRecorder m_recorder;
+    DriverProcess m_driver;
+};
 
 #endif

@@ -36,39 +36,14 @@ void Pace()
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
 }
 
-class ZorvikEndToEnd : public ::testing::Test {
+class ZorvikEndToEnd : public DriverWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(vusb::VirtualUsb::Available());
-        m_bus = std::make_unique<vusb::VirtualUsb>();
-        vusb::VirtualUsb::ExportToChildren();
-        m_home.Enter();
-        // The conversion the driver will use: the shipped calibration on
-        // this X screen.
-        m_conv = CreateConversion("PlexaWorkZorvik", "coordinate");
-        m_conv->Init();
-        ASSERT_TRUE(m_recorder.Start());
-    }
-
     ScreenPoint Screen(int bx, int by) const { return m_conv->Convert(BoardPoint{(double)bx, (double)by}); }
-
-    bool Start()
-    {
-        std::string program = testsupport::BinaryDir() + "/Source/PlexaSer/slatewick";
-        return m_driver.Start(program, m_home.Path(), m_home.Path() + "/driver.log");
-    }
 
     std::string Config(const char* item, const char* attr) const
     {
         return ReadConfigAttr(m_home.ConfigPath(), "Global", item, attr);
     }
-
-    testsupport::TempHome m_home;
-    std::unique_ptr<vusb::VirtualUsb> m_bus;
-    std::unique_ptr<CConversionBase> m_conv;
-    XEventRecorder m_recorder;
-    DriverProcess m_driver;
 };
 
 } // namespace
@@ -76,7 +51,7 @@ protected:
 TEST_F(ZorvikEndToEnd, BoardBindsDrivesTheXPointerAndRebindsAfterReplug)
 {
     vusb::VirtualBoard* board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartDriver());
 
     // Bound during the start-up enumeration; the start command reaches the board.
     ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs)) << m_driver.Output();
