@@ -8,10 +8,12 @@
 #include "CPlexaDualSock.h"
 #include "CPlexaIPCSock.h"
 
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -78,6 +80,14 @@ void CPlexaApp::OnSend(const char* msg, int len)
 
 void CPlexaApp::AdviseCompanion(const wxString& text)
 {
+    // The connection's socket is watched by the main loop; writing it from
+    // the worker would change its watches behind the loop's back. Advises
+    // from other threads are sent from the main thread, in their order.
+    if (!wxThread::IsMain()) {
+        std::string bytes(text.mb_str());
+        CallAfter([this, bytes] { AdviseCompanion(wxString(bytes.c_str(), wxConvLibc)); });
+        return;
+    }
     if (m_pIPCServer)
         m_pIPCServer->AdviseText(text);
 }
