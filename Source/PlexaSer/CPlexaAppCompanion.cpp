@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -84,8 +83,9 @@ void CPlexaApp::AdviseCompanion(const wxString& text)
     // the worker would change its watches behind the loop's back. Advises
     // from other threads are sent from the main thread, in their order.
     if (!wxThread::IsMain()) {
-        std::string bytes(text.mb_str());
-        CallAfter([this, bytes] { AdviseCompanion(wxString(bytes.c_str(), wxConvLibc)); });
+        // The copy is deep: the worker keeps no share of the text.
+        const wxString copy(text.wc_str());
+        CallAfter([this, copy] { AdviseCompanion(copy); });
         return;
     }
     if (m_pIPCServer)

@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <string>
 #include <thread>
 
 using testsupport::RunEventLoop;
@@ -167,14 +169,21 @@ TEST_F(IpcServerTest, AdviseFromTheWorkerThread)
     auto s = Connect("Orient");
     s->Command("advise 4");
     ASSERT_NE(s->WaitFor("advise started 4"), "");
+    // In the C locale "é" has no bytes: it is advised as zeros and does not
+    // stop the ones after it.
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
     std::thread worker([] {
+        wxGetApp().AdviseCompanion(wxString::FromUTF8("\xc3\xa9"));
         for (int i = 0; i < 4; ++i)
             wxGetApp().AdviseCompanion("fin");
     });
+    EXPECT_NE(s->WaitFor("advise 4: 00 00 00 00"), "");
     int seen = 0;
     for (int i = 0; i < 4; ++i)
         seen += s->WaitFor("advise 4: 66 69 6E 00") != "";
     worker.join();
+    std::setlocale(LC_CTYPE, saved.c_str());
     EXPECT_EQ(seen, 4);
 }
 
