@@ -1,5 +1,6 @@
 #include "CConversionBase.h"
 
+#include "BoardTraits.h"
 #include "CConfigXML.h"
 #include "CConversion.h"
 
@@ -71,7 +72,7 @@ void CConversionBase::Update()
 {
     LoadDots();
     MakeScreenDots();
-    if (m_strWorkType == "PlexaWorkPell")
+    if (HasHabit(m_strWorkType, HABIT_CAMERA_CONVERSION))
         ComputeWorkRect();
 }
 

@@ -2,7 +2,7 @@
 // and the variant question asked of placeholder boards.
 #include "CDeviceBase.h"
 
-#include "CDeviceHid.h"
+#include "BoardTraits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +33,6 @@ const ByteValue* Lookup(const ByteValue (&table)[N], unsigned char code)
         if (entry.code == code)
             return &entry;
     return nullptr;
-}
-
-bool IsPlaceholderWorkType(int workType)
-{
-    return workType == 30 || workType == 31 || workType == 32;
 }
 
 } // namespace
@@ -146,15 +141,4 @@ bool CDeviceBase::DetectBoardType()
 
 void CDeviceBase::SetRegion(int, int, int, int)
 {
-}
-
-CDeviceBase* CreateDevice(const DeviceInfo& info)
-{
-    switch (info.nKind) {
-    case DEVICE_KIND_HID:
-        return new CDeviceHid(info);
-    default:
-        // Serial (2) and camera (3) devices are not available in this build.
-        return nullptr;
-    }
 }

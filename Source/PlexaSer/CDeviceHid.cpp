@@ -2,6 +2,8 @@
 // report header; Read takes the same two bytes off the board's reports.
 #include "CDeviceHid.h"
 
+#include "BoardTraits.h"
+
 #include <hidapi/hidapi.h>
 #include <libudev.h>
 #include <wx/log.h>
@@ -119,16 +121,12 @@ bool CDeviceHid::Open()
 bool CDeviceHid::Init()
 {
     m_bReady = true;
-    switch (m_nWorkType) {
-    case 0: case 1: case 30: case 31: case 32:
-        m_nReportHeader = 0xCE0802;
-        break;
-    case 6: case 7:
-        m_nReportHeader = 0x8021002;
-        break;
-    default:
-        break;
-    }
+    // Boards without a header of their own keep 0, their value after
+    // construction: they use the raw operations, or reach their work type
+    // through a placeholder whose header is set before detection.
+    const BoardTraits* traits = FindBoardTraits(m_nWorkType);
+    if (traits && traits->nReportHeader)
+        m_nReportHeader = traits->nReportHeader;
     return true;
 }
 

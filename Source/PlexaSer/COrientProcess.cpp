@@ -1,5 +1,6 @@
 #include "COrientProcess.h"
 
+#include "BoardTraits.h"
 #include "CConfigXML.h"
 #include "CPlexaApp.h"
 
@@ -20,7 +21,7 @@ const int kKeysPerStrip = 14;
 COrientProcess::COrientProcess(const wxString& workType)
     : m_nDotNum(0), m_nCurDot(0), m_nMode(0), m_strWorkType(workType),
       m_strSection("coordinate"), m_nRecvSize(0),
-      m_nSkip(workType == "PlexaWorkLudo" ? kSkipLudo : kSkipDefault), m_nRecvCount(0),
+      m_nSkip(HasHabit(workType, HABIT_LONG_ORIENT_SKIP) ? kSkipLudo : kSkipDefault), m_nRecvCount(0),
       m_bPointDone(0)
 {
     std::memset(m_Dot, 0, sizeof m_Dot);

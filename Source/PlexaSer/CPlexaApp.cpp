@@ -195,7 +195,7 @@ void CPlexaApp::PostAppEvent(int code)
 {
     static const int ids[] = {ID_START_SOFTWARE, ID_ORIENT_RUN, ID_START_TOUCHUP_TIMER,
                               ID_START_SIDEKEY_TIMER, ID_NOTTOUCH_RUN};
-    if (code < 0 || code > 4)
+    if (code < APP_EVENT_START_SOFTWARE || code > APP_EVENT_NOTTOUCH_RUN)
         return;
     wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ids[code]));
 }

@@ -34,6 +34,15 @@ enum {
     ID_NOTTOUCH_RUN = 6010,
 };
 
+// Codes of PostAppEvent: actions a worker asks the main thread to run.
+enum AppEventCode {
+    APP_EVENT_START_SOFTWARE = 0,  // start the companion software
+    APP_EVENT_ORIENT_RUN = 1,      // run "Orient_Run"
+    APP_EVENT_TOUCHUP_TIMER = 2,   // start the 100 ms touch-up timer
+    APP_EVENT_SIDEKEY_TIMER = 3,   // start the 500 ms side-key timer
+    APP_EVENT_NOTTOUCH_RUN = 4,    // run "NotTouch_Run"
+};
+
 // Process-wide flags set by the companion's UDP commands and read by the
 // work threads; atomics because several threads touch them.
 extern std::atomic<bool> g_bSoftConnected;

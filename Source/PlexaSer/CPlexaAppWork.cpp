@@ -243,7 +243,9 @@ void CPlexaApp::StopDeviceNotify()
 
 void CPlexaApp::OnTimer(wxTimerEvent& event)
 {
-    int which = event.GetId() == ID_TIMER_TOUCHUP ? 0 : event.GetId() == ID_TIMER_SIDEKEY ? 1 : -1;
+    int which = event.GetId() == ID_TIMER_TOUCHUP   ? APP_TIMER_TOUCHUP
+                : event.GetId() == ID_TIMER_SIDEKEY ? APP_TIMER_SIDEKEY
+                                                    : -1;
     if (which < 0)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);

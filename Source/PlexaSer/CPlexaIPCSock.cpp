@@ -1,6 +1,8 @@
 #include "CPlexaIPCSock.h"
 
+#include "BoardTraits.h"
 #include "CCompanionBinding.h"
+#include "WorkControl.h"
 #include "CPlexaApp.h"
 
 #include <wx/app.h>
@@ -21,14 +23,6 @@ namespace {
 
 const char* const kStatusNames[] = {"DisConnect", "Connect", "EnableGuesture",
                                     "DisableGuesture", "IsStart"};
-
-const char* const kStyleNames[] = {
-    "StyleMelk",      "StyleMelkid",    "StyleGorm",      "StyleGormag",   "StyleGormet",
-    "StyleGormetag",  "StyleLudo",      "StyleLudag",     "StyleLudel",    "StyleLudelag",
-    "StyleLudaxag",   "StyleLudaxelag", "StyleLudik",     "StyleLudik",    "StyleLudik",
-    "StyleLudik",     "StyleSabu",      "StylePell",      "StylePellof",   "StylePellot",
-    "StyleZorv",      "StyleZorv",      "StyleZorvik",    "StyleZorvik",   "StyleVintor",
-    "StyleMelkap",    "StyleMelkat",    "StyleLudobrin",  "StylePenHolder"};
 
 enum Command {
     CMD_START,
@@ -118,8 +112,8 @@ CPlexaIPCSock::~CPlexaIPCSock() = default;
 
 const char* CPlexaIPCSock::StyleName(int workType)
 {
-    const int count = static_cast<int>(sizeof kStyleNames / sizeof kStyleNames[0]);
-    return (workType >= 0 && workType < count) ? kStyleNames[workType] : nullptr;
+    const BoardTraits* traits = FindBoardTraits(workType);
+    return traits ? traits->pszStyleName : nullptr;
 }
 
 bool CPlexaIPCSock::Open()
@@ -215,7 +209,7 @@ void CPlexaIPCSock::OnWorkRect(const char* args)
     int middle = static_cast<int>(mid > INT_MAX ? INT_MAX : (mid < INT_MIN ? INT_MIN : mid));
     std::printf("str=%s  (%d, %d, %d, %d) mid = %d\n", args, v[0], v[1], v[2], v[3], middle);
     std::fflush(stdout);
-    CCompanionBinding::Get().Control(11, middle);
+    CCompanionBinding::Get().Control(CONTROL_SPLIT_X, middle);
     std::printf("hehe3\n");
     std::fflush(stdout);
 }
@@ -230,20 +224,20 @@ void CPlexaIPCSock::RunCommand(int command)
         break;
     case CMD_CLOSE:
         g_bSoftConnected.store(false);
-        binding.Control(10, 0);
+        binding.Control(CONTROL_DUAL_OFF, 0);
         break;
     case CMD_START_DUAL_SPLIT:
-        binding.Control(9, g_nDualParam.load());
+        binding.Control(CONTROL_DUAL_SPLIT, g_nDualParam.load());
         std::printf("hehe2\n");
         std::fflush(stdout);
         break;
     case CMD_START_DUAL:
-        binding.Control(8, g_nDualParam.load());
+        binding.Control(CONTROL_DUAL, g_nDualParam.load());
         std::printf("hehe1\n");
         std::fflush(stdout);
         break;
     case CMD_SHUTDOWN_DUAL:
-        binding.Control(10, 0);
+        binding.Control(CONTROL_DUAL_OFF, 0);
         break;
     case CMD_IN_BOARD_FRAME:
         g_bInBoardFrame.store(true);

@@ -3,7 +3,10 @@
 
 #include "CDeviceBase.h"
 #include "CPlexaApp.h"
+#include "DeviceTableFile.h"
 
+#include <cstdio>
+#include <string>
 #include <memory>
 
 CPlexaNotifyBase::CPlexaNotifyBase()
@@ -19,6 +22,13 @@ bool CPlexaNotifyBase::LoadDeviceTable()
         const DeviceInfo& e = g_arrDeviceTable[i];
         AddDevice(e.nVendorId, e.nProductId, e.nKind, e.nWorkType, e.nBaudRate);
     }
+    // The user's boards follow the built-in ones.
+    std::vector<std::string> messages;
+    LoadDeviceTableFile(DEVICES_CONF_PATH, m_arrDevices, messages);
+    m_nDevCount = static_cast<int>(m_arrDevices.size());
+    for (const std::string& line : messages)
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
     return true;
 }
 

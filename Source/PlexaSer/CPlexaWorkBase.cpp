@@ -2,6 +2,8 @@
 // generic read loop and the base behaviours of the board operations.
 #include "CPlexaWorkBase.h"
 
+#include "BoardTraits.h"
+
 #include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CDeviceBase.h"
@@ -128,8 +130,8 @@ wxThread::ExitCode CPlexaWorkBase::Entry()
     const int limit = ReconnectLimit();
     std::printf("**ZQLog**WorkBase::Entry()>>%d\n", limit);
     std::fflush(stdout);
-    const bool isSabu = m_strWorkType == "PlexaWorkSabu";
-    if (!isSabu)
+    const bool silent = HasHabit(m_strWorkType, HABIT_SILENT_LOOP);
+    if (!silent)
         SendStartCommand();
 
     int failures = 0;
@@ -137,7 +139,7 @@ wxThread::ExitCode CPlexaWorkBase::Entry()
     while (!TestDestroy() && m_state != WORK_STOP) {
         std::memset(m_pData.get(), 0, m_nDataLen);
         if (ReadPacket(m_pData.get(), m_nDataLen) != m_nDataLen) {
-            if (!isSabu)
+            if (!silent)
                 OnReadFailed(failures, limit, connected);
             continue;
         }
@@ -168,8 +170,8 @@ void CPlexaWorkBase::OnFullPacket(bool& connected)
 {
     if (connected)
         return;
-    if (m_strWorkType == "PlexaWorkLudo" || m_strWorkType == "PlexaWorkLudel")
-        Control(14, 0);
+    if (HasHabit(m_strWorkType, HABIT_RECONNECT_CONTROL))
+        Control(CONTROL_RECONNECTED, 0);
     wxGetApp().SendConnectToSoft(true);
     connected = true;
 }
@@ -264,21 +266,21 @@ bool CPlexaWorkBase::CheckSideKey(int x, int y, int type)
 bool CPlexaWorkBase::Control(int command, int arg)
 {
     switch (command) {
-    case 0:
+    case CONTROL_ORIENT_CANCEL:
         if (arg == 0)
             m_state = WORK_NORMAL;
         return true;
-    case 1:
-    case 2:
+    case CONTROL_ORIENT_SCREEN:
+    case CONTROL_ORIENT_SIDEKEY:
         // A refused run (a mark count the grid cannot hold) leaves the
         // board in normal work instead of swallowing every touch.
         if (m_pOrient && !m_pOrient->Start(arg, command)) {
             m_state = WORK_NORMAL;
             return false;
         }
-        m_state = command == 1 ? WORK_ORIENT_SCREEN : WORK_ORIENT_SIDEKEY;
+        m_state = command == CONTROL_ORIENT_SCREEN ? WORK_ORIENT_SCREEN : WORK_ORIENT_SIDEKEY;
         return true;
-    case 3:
+    case CONTROL_SIDEKEY_RELOAD:
         if (m_pSidekey)
             m_pSidekey->ReloadFlag();
         return true;
@@ -312,9 +314,9 @@ void CPlexaWorkBase::ProcessKeyCode()
 
 void CPlexaWorkBase::OnAppEvent(int which)
 {
-    if (which == 0)
+    if (which == APP_TIMER_TOUCHUP)
         OnTouchUp();
-    else if (which == 1 && m_pSidekey)
+    else if (which == APP_TIMER_SIDEKEY && m_pSidekey)
         m_pSidekey->FinishKey();
 }
 

@@ -19,6 +19,7 @@
 #include "COrientProcess.h"
 #include "CSidekeyProcess.h"
 #include "DeviceInfo.h"
+#include "WorkControl.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -49,6 +50,12 @@ enum PacketKind {
     PACKET_KIND8 = 8,
     PACKET_KIND9 = 9,
     PACKET_KEY = 10, // the first of the hardware key kinds
+};
+
+// What OnAppEvent(which) is run for, by the application's one-shot timers.
+enum AppTimerEvent {
+    APP_TIMER_TOUCHUP = 0,  // the 100 ms touch-up timer: OnTouchUp
+    APP_TIMER_SIDEKEY = 1,  // the 500 ms side-key timer: the key finishes
 };
 
 // Screen coordinates of the current point, in pixels. The main thread reads

@@ -244,9 +244,9 @@ bool CPlexaWorkZorvik::LoadDriverSettings()
 bool CPlexaWorkZorvik::Control(int command, int arg)
 {
     switch (command) {
-    case 5:
+    case CONTROL_RELOAD_SETTINGS:
         return LoadDriverSettings();
-    case 6:
+    case CONTROL_SIZE_REPORT:
         if (arg == 1) {
             m_bSizeReport = true;
             return true;
@@ -254,20 +254,20 @@ bool CPlexaWorkZorvik::Control(int command, int arg)
         if (arg == 0)
             return m_bSizeReport.exchange(false);
         return false;
-    case 8:
+    case CONTROL_DUAL:
         m_bDual = true;
         wxGetApp().OpenDualSock(arg);
         return true;
-    case 9:
+    case CONTROL_DUAL_SPLIT:
         m_bDualSplit = true;
         wxGetApp().OpenDualSock(arg);
         return true;
-    case 10:
+    case CONTROL_DUAL_OFF:
         m_bDualSplit = false;
         m_bDual = false;
         wxGetApp().CloseDualSock();
         return true;
-    case 11:
+    case CONTROL_SPLIT_X:
         m_nMid = arg;
         std::printf("mid = %d\n", arg);
         std::fflush(stdout);
@@ -396,7 +396,7 @@ void CPlexaWorkZorvik::SendSizeVerdict(int v, bool verbose)
     } else if (v > m_nValue2) {
         if (verbose)
             PrintLine("earh");
-        wxGetApp().PostAppEvent(0);
+        wxGetApp().PostAppEvent(APP_EVENT_START_SOFTWARE);
         wxGetApp().OnSend("earh", 4);
     } else {
         if (verbose)

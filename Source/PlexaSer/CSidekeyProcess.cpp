@@ -1,6 +1,7 @@
 // Side keys: code table, soft-key hit test and the key state machine.
 #include "CSidekeyProcess.h"
 
+#include "BoardTraits.h"
 #include "CConfigXML.h"
 #include "CMouseCtrlBase.h"
 #include "CPlexaApp.h"
@@ -82,7 +83,7 @@ void CSidekeyProcess::LoadSettings()
     for (const auto& p : kGapPairs)
         gaps += std::fabs(xy[2 * p[1] + 1] - xy[2 * p[0] + 1]);
     const int size = static_cast<int>(gaps * 5.0 / 48.0);
-    const bool wide = m_strWorkType == "PlexaWorkZorv" || m_strWorkType == "PlexaWorkZorvik";
+    const bool wide = HasHabit(m_strWorkType, HABIT_WIDE_SIDEKEYS);
     {
         std::lock_guard<std::mutex> lock(m_geomMutex);
         for (int i = 0; i < KEY_COUNT; ++i)
@@ -178,7 +179,7 @@ void CSidekeyProcess::BeginKeyLocked(const wxString& code, int zone, bool announ
     m_nCurZone = zone;
     m_bArmed = true;
     m_tArmed = Clock::now();
-    wxGetApp().PostAppEvent(3);
+    wxGetApp().PostAppEvent(APP_EVENT_SIDEKEY_TIMER);
 }
 
 void CSidekeyProcess::DoublePressLocked(const wxString& code, int zone)
@@ -196,7 +197,7 @@ void CSidekeyProcess::DoublePressLocked(const wxString& code, int zone)
             SendCodeLocked(m_strBackCode, true, zone);
         }
         m_strCurKey.clear();
-        wxGetApp().PostAppEvent(0);
+        wxGetApp().PostAppEvent(APP_EVENT_START_SOFTWARE);
     } else if (const char* dbl = DoubleCodeOf(code)) {
         m_strCurKey.clear();
         SendCodeLocked(dbl, false, zone);
@@ -227,9 +228,9 @@ void CSidekeyProcess::FinishPendingLocked()
     if (key.empty())
         return;
     if (key == "orient") {
-        wxGetApp().PostAppEvent(1);
+        wxGetApp().PostAppEvent(APP_EVENT_ORIENT_RUN);
     } else if (key == "board") {
-        wxGetApp().PostAppEvent(0);
+        wxGetApp().PostAppEvent(APP_EVENT_START_SOFTWARE);
     } else if (key == "front") {
         if (m_strFrontCode != "elfc")
             SendCodeLocked(m_strFrontCode, true, m_nCurZone);

@@ -1,6 +1,7 @@
 #include "MyConnection.h"
 
 #include "CCompanionBinding.h"
+#include "WorkControl.h"
 
 #include <wx/socket.h>
 
@@ -46,31 +47,31 @@ void MyConnection::StartCommand(const wxString& topic, const wxString& item)
     CCompanionBinding& work = CCompanionBinding::Get();
     int n = ItemNumber(item);
     if (topic == "Orient") {
-        work.Control(1, n);
+        work.Control(CONTROL_ORIENT_SCREEN, n);
     } else if (topic == "SideKey") {
         if (n > 0)
-            work.Control(2, n);
+            work.Control(CONTROL_ORIENT_SIDEKEY, n);
         else
-            work.Control(3, 0);
+            work.Control(CONTROL_SIDEKEY_RELOAD, 0);
     } else if (topic == "PENSET") {
         std::printf("PENSET\n");
         std::fflush(stdout);
-        work.Control(4, 0);
+        work.Control(CONTROL_PEN_SETTINGS, 0);
     } else if (topic == "PENTRAYSET") {
         std::printf("PENTRAYSET\n");
         std::fflush(stdout);
-        work.Control(13, 0);
+        work.Control(CONTROL_PEN_TRAY, 0);
     } else if (topic == "SetSpeed") {
-        work.Control(12, n);
+        work.Control(CONTROL_SPEED, n);
     } else if (topic == "DriversSet") {
         if (item == "save")
-            work.Control(5, 0);
+            work.Control(CONTROL_RELOAD_SETTINGS, 0);
         else if (item == "data")
-            work.Control(6, 1);
+            work.Control(CONTROL_SIZE_REPORT, 1);
         else if (item.length() == 5 && item.StartsWith("auto") && item[4] >= '0' &&
                  item[4] <= '3') {
             int mode = item[4] - '0';
-            work.Control(7, mode);
+            work.Control(CONTROL_AUTO, mode);
             if (mode == 1) {
                 std::printf("auto1\n");
                 std::fflush(stdout);
@@ -85,9 +86,9 @@ bool MyConnection::OnStopAdvise(const wxString& topic, const wxString& item)
     if (!work.IsBound())
         return true;
     if (topic == "Orient" || topic == "SideKey")
-        work.Control(0, 0);
+        work.Control(CONTROL_ORIENT_CANCEL, 0);
     else if (topic == "DriversSet" && item == "data")
-        work.Control(6, 0);
+        work.Control(CONTROL_SIZE_REPORT, 0);
     return true;
 }
 
@@ -96,8 +97,8 @@ bool MyConnection::OnDisconnect()
     // The object stays with the server until the next connection replaces it.
     CCompanionBinding& work = CCompanionBinding::Get();
     if (work.IsBound()) {
-        work.Control(0, 0);
-        work.Control(6, 0);
+        work.Control(CONTROL_ORIENT_CANCEL, 0);
+        work.Control(CONTROL_SIZE_REPORT, 0);
     } else {
         work.RescanVideo();
     }

@@ -2,6 +2,7 @@
 // of USB interfaces and video devices against the device table.
 #include "CPlexaNotifyLinux.h"
 
+#include "BoardTraits.h"
 #include "CPlexaApp.h"
 
 #include <libudev.h>
@@ -20,17 +21,6 @@ namespace {
 bool Equal(const char* a, const char* b)
 {
     return a && b && std::strcmp(a, b) == 0;
-}
-
-// The work types whose USB device must sit below another USB device (a hub).
-bool NeedsGrandParent(int workType)
-{
-    static const int kTypes[] = {10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 27, 28};
-    for (int t : kTypes) {
-        if (t == workType)
-            return true;
-    }
-    return false;
 }
 
 // Parses a 4-digit hexadecimal id; false for anything else.
@@ -210,7 +200,8 @@ bool CPlexaNotifyLinux::processAdd(const UsbDevInfo& info)
     if (!found)
         return false;
     DeviceInfo entry = *found;
-    if (NeedsGrandParent(entry.nWorkType)) {
+    const BoardTraits* traits = FindBoardTraits(entry.nWorkType);
+    if (traits && traits->bNeedsHub) {
         std::printf("**ZQLog**processAdd>>%d\n", entry.nWorkType);
         std::fflush(stdout);
         if (!udev_device_get_parent_with_subsystem_devtype(m_pUsbDevice, "usb", "usb_device"))
@@ -222,11 +213,9 @@ bool CPlexaNotifyLinux::processAdd(const UsbDevInfo& info)
     std::string copy(path);
     entry.pDevPath = &copy[0];
     bool ok = OnDeviceArrived(&entry);
-    if (ok && entry.nWorkType == 12) {
-        if (product == 0x1104)
-            wxGetApp().SetBoardVariant(4);
-        else if (product == 0x1106)
-            wxGetApp().SetBoardVariant(6);
+    if (ok && traits && traits->pfnVariantForProduct) {
+        if (int variant = traits->pfnVariantForProduct(product))
+            wxGetApp().SetBoardVariant(variant);
     }
     return ok;
 }
