@@ -31,7 +31,7 @@ std::unique_ptr<CDeviceHid> HidBoardFixture::MakeDevice(vusb::VirtualBoard& boar
 std::unique_ptr<CDeviceHid> HidBoardFixture::OpenReady(int workType)
 {
     if (!m_board) {
-        m_board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
+        m_board = &m_bus->Plug(vusb::Board("zorvik"), {1, false});
     }
     m_board->ClearRecords();
     std::unique_ptr<CDeviceHid> dev = MakeDevice(*m_board, workType);

@@ -138,7 +138,7 @@ static void ExpectAllIoRefused(CDeviceHid& dev, vusb::VirtualBoard& board, const
 
 TEST_F(HidIo, IoBeforeInitAndAfterCloseIsRefused)
 {
-    m_board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
+    m_board = &m_bus->Plug(vusb::Board("zorvik"), {1, false});
     m_dev = MakeDevice(*m_board, 0);
     m_board->QueueReport(Sequence(10));
     ExpectAllIoRefused(*m_dev, *m_board, "never opened");

@@ -135,7 +135,7 @@ protected:
     // announcement seen by the companion: the style first, then "IsStart".
     void StartWithBoard()
     {
-        m_board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
+        m_board = &m_bus->Plug(vusb::Board("zorvik"), {1, false});
         ASSERT_TRUE(StartDriver());
         ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs));
         ExpectAnnounced(kWaitMs);
@@ -243,7 +243,7 @@ TEST_F(CompanionEndToEnd, StatusDatagramsFollowTheBoardInAndOut)
     m_bus->RemoveEntries(*m_board);
 
     // Plugged again: announced again, from a new status socket.
-    m_board = &m_bus->Plug(vusb::ZorvikBoard(), {1, true});
+    m_board = &m_bus->Plug(vusb::Board("zorvik"), {1, true});
     ASSERT_NO_FATAL_FAILURE(ExpectAnnounced(kBindMs));
     EXPECT_EQ(CompanionLines("udp: ").size(), 6u) << Joined(CompanionLines("udp: "));
     EXPECT_TRUE(m_driver.Running());

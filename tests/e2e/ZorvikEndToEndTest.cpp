@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ZorvikEndToEnd, BoardBindsDrivesTheXPointerAndRebindsAfterReplug)
 {
-    vusb::VirtualBoard* board = &m_bus->Plug(vusb::ZorvikBoard(), {1, false});
+    vusb::VirtualBoard* board = &m_bus->Plug(vusb::Board("zorvik"), {1, false});
     ASSERT_TRUE(StartDriver());
 
     // Bound during the start-up enumeration; the start command reaches the board.
@@ -104,7 +104,7 @@ TEST_F(ZorvikEndToEnd, BoardBindsDrivesTheXPointerAndRebindsAfterReplug)
     m_bus->RemoveEntries(*board);
 
     // Plugged again: bound again, with a new start command.
-    board = &m_bus->Plug(vusb::ZorvikBoard(), {1, true});
+    board = &m_bus->Plug(vusb::Board("zorvik"), {1, true});
     ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs, 2)) << m_driver.Output();
     ASSERT_TRUE(board->WaitForOutputs(1, 5000));
     EXPECT_EQ(board->Outputs()[0], StartCommand());

@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Hotplug, StartWalks, ::testing::ValuesIn(kStartCases),
 
 TEST_F(HotplugTest, OnlyUnpluggingTheBoundBoardUnbindsIt)
 {
-    vusb::VirtualBoard& bound = Bus().Plug(vusb::ZorvikBoard(), {1, false});
-    vusb::VirtualBoard& twin = Bus().Plug(vusb::ZorvikBoard(), {2, false});
+    vusb::VirtualBoard& bound = Bus().Plug(vusb::Board("zorvik"), {1, false});
+    vusb::VirtualBoard& twin = Bus().Plug(vusb::Board("zorvik"), {2, false});
     ASSERT_NO_FATAL_FAILURE(Start());
     ExpectBoundTo(bound);
     EXPECT_EQ(0, twin.ClaimCount()) << "the walk ended at the first board";
@@ -196,7 +196,7 @@ TEST_F(HotplugTest, OnlyUnpluggingTheBoundBoardUnbindsIt)
 TEST_F(HotplugTest, OnlyAnInterfaceArrivalBindsWhileUnbound)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    vusb::VirtualBoard& board = Bus().Plug(vusb::ZorvikBoard(), {1, false});
+    vusb::VirtualBoard& board = Bus().Plug(vusb::Board("zorvik"), {1, false});
 
     struct Case {
         const char* what;
@@ -273,7 +273,7 @@ TEST_F(HotplugTest, ZorvikIdsWithoutAHubAboveAreNotOpened)
 TEST_F(HotplugTest, BoardThatCannotBeOpenedLeavesTheThreadWaiting)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    vusb::VirtualBoard& dead = Bus().Plug(vusb::ZorvikBoard(), {1, false});
+    vusb::VirtualBoard& dead = Bus().Plug(vusb::Board("zorvik"), {1, false});
     Bus().Unplug(dead); // its entries stay, every request to it fails
     size_t mark = Mark();
     Event(dead.InterfaceDevPath(), "add");
@@ -284,7 +284,7 @@ TEST_F(HotplugTest, BoardThatCannotBeOpenedLeavesTheThreadWaiting)
     EXPECT_EQ(0, Count(lines, kCreateLine));
     ExpectUnbound();
 
-    vusb::VirtualBoard& good = Bus().Plug(vusb::ZorvikBoard(), {2, true});
+    vusb::VirtualBoard& good = Bus().Plug(vusb::Board("zorvik"), {2, true});
     ASSERT_TRUE(WaitUntil(kBindMs, [&] { return Notify().Arrivals().size() == 2; }));
     EXPECT_EQ(good.InterfaceDevPath(), Notify().Arrivals()[1].path);
     EXPECT_TRUE(Notify().Arrivals()[1].result);
@@ -295,13 +295,13 @@ TEST_F(HotplugTest, BoardThatCannotBeOpenedLeavesTheThreadWaiting)
 
 TEST_F(HotplugTest, SecondBoardIsOpenedOnlyAfterTheFirstGoesAndItArrivesAgain)
 {
-    vusb::VirtualBoard& first = Bus().Plug(vusb::ZorvikBoard(), {1, false});
+    vusb::VirtualBoard& first = Bus().Plug(vusb::Board("zorvik"), {1, false});
     ASSERT_NO_FATAL_FAILURE(Start());
     ExpectBoundTo(first);
 
     // Plugged in while the first is bound: its events are handled and ignored.
     size_t mark = Mark();
-    vusb::VirtualBoard& second = Bus().Plug(vusb::ZorvikBoard(), {2, true});
+    vusb::VirtualBoard& second = Bus().Plug(vusb::Board("zorvik"), {2, true});
     std::vector<std::string> lines = Sync(mark);
     EXPECT_EQ(1, Count(lines, kEventBoundLine)) << "its interface";
     EXPECT_EQ(0, Count(lines, kAddLine));

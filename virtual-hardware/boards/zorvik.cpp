@@ -34,6 +34,11 @@ BoardType Make()
 {
     BoardType t;
     t.name = "zorvik";
+    t.workType = 22;
+    t.features = FEATURE_TOUCH | FEATURE_START_COMMAND | FEATURE_MULTI_TOUCH | FEATURE_CONTACT_SIZE;
+    t.reportId = 0x01;
+    t.reportSize = kReportLength;
+    t.startCommand = {0x02, 0x01, 0x01};
     t.vendorId = 0x1477;
     t.productId = 0x1224;
     t.manufacturer = "Zorvik";
@@ -45,12 +50,8 @@ BoardType Make()
     return t;
 }
 
-} // namespace
+VUSB_REGISTER_BOARD(Make);
 
-const BoardType& ZorvikBoard()
-{
-    static const BoardType type = Make();
-    return type;
-}
+} // namespace
 
 } // namespace vusb

@@ -132,7 +132,7 @@ private:
     uint8_t FirstInEndpoint() const;
     Contact MakeContact(int x, int y, bool touching) const;
 
-    const BoardType& m_type;
+    const BoardType m_type;  // a copy: tests plug boards of changed ids
     const int m_nBus;
     const int m_nPort;
     const int m_nAddress;

@@ -1,6 +1,8 @@
 // The declarative description of a virtual USB board type: its ids, its
-// interfaces and endpoints, and how touches and keys become its report bytes.
-// Each board type lives in one short file under boards/.
+// interfaces and endpoints, its report format, the work type the driver
+// serves it with and what it can do, and how touches and keys become its
+// report bytes. Each board family lives in one short file under boards/ that
+// registers its boards with VUSB_REGISTER_BOARD.
 #ifndef SLATEWICK_VUSB_BOARDTYPE_H
 #define SLATEWICK_VUSB_BOARDTYPE_H
 
@@ -44,8 +46,29 @@ struct Contact {
     bool touching = true;  // false: the contact lifts in this frame
 };
 
+// What a board can do; the board suites run each test on every registered
+// board with the features it needs.
+enum BoardFeature : unsigned {
+    FEATURE_TOUCH = 1u << 0,          // a contact presses, drags and releases
+    FEATURE_START_COMMAND = 1u << 1,  // the driver sends it a start command
+    FEATURE_MULTI_TOUCH = 1u << 2,    // several contacts in one frame
+    FEATURE_CONTACT_SIZE = 1u << 3,   // contacts carry a width and height
+    FEATURE_KEY_REPORTS = 1u << 4,    // side keys come in reports of their own
+    FEATURE_DETECT_ANSWER = 1u << 5,  // answers the variant question
+};
+
 struct BoardType {
     std::string name;          // short name used by scripts ("zorvik")
+    int workType = -1;         // the work type the driver serves it with
+    unsigned features = 0;     // FEATURE_*
+    uint8_t reportId = 0;      // id of its (touch) input reports
+    int reportSize = 64;       // bytes of an input report, id included
+    // Input reports carry two framing bytes in front of the packet, which
+    // the driver's framed HID read takes off (the 8- and 16-byte boards).
+    bool framed = false;
+    // The first bytes of the start command as the board receives it (the
+    // output report, id first); empty when it gets none.
+    Bytes startCommand;
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t bcdDevice = 0x0100;
@@ -65,12 +88,26 @@ struct BoardType {
     std::function<std::vector<Bytes>(const Bytes& output)> answer;
 };
 
+// The registry of board types: every file under boards/ adds its boards when
+// the program starts.
+void RegisterBoardType(const BoardType& type);
+struct BoardRegistrar {
+    explicit BoardRegistrar(BoardType (*make)()) { RegisterBoardType(make()); }
+};
+#define VUSB_REGISTER_BOARD_CAT2(a, b) a##b
+#define VUSB_REGISTER_BOARD_CAT(a, b) VUSB_REGISTER_BOARD_CAT2(a, b)
+#define VUSB_REGISTER_BOARD(make) \
+    static const ::vusb::BoardRegistrar VUSB_REGISTER_BOARD_CAT(s_boardRegistrar, __LINE__)(make)
+
 // Little-endian 16-bit store used by the board files.
 inline void PutLe16(Bytes& report, size_t offset, int value)
 {
     report[offset] = (uint8_t)(value & 0xFF);
     report[offset + 1] = (uint8_t)((value >> 8) & 0xFF);
 }
+
+// A framed report: the two framing bytes, then the packet.
+Bytes FramedReport(uint8_t first, uint8_t second, const Bytes& packet);
 
 // A vendor-defined HID report descriptor: input report `inputId` and output
 // report `outputId`, each of `length` bytes after the id.

@@ -62,6 +62,10 @@ BoardType Make()
 {
     BoardType t;
     t.name = "zorvikan";
+    t.workType = 23;
+    t.features = FEATURE_TOUCH | FEATURE_MULTI_TOUCH | FEATURE_CONTACT_SIZE | FEATURE_KEY_REPORTS;
+    t.reportId = 0x12;
+    t.reportSize = kTouchLength;
     t.vendorId = 0x1314;
     t.productId = 0x11AA;
     t.manufacturer = "Zorvik";
@@ -74,12 +78,8 @@ BoardType Make()
     return t;
 }
 
-} // namespace
+VUSB_REGISTER_BOARD(Make);
 
-const BoardType& ZorvikanBoard()
-{
-    static const BoardType type = Make();
-    return type;
-}
+} // namespace
 
 } // namespace vusb
