@@ -151,7 +151,7 @@ wxThread::ExitCode CPlexaWorkBase::Entry()
     return 0;
 }
 
-void CPlexaWorkBase::OnReadFailed(int& failures, int limit, bool& connected)
+void CPlexaWorkBase::OnReadFailed(int& failures, int limit, bool& connected, bool printLimit)
 {
     ++failures;
     wxMilliSleep(1);
@@ -159,8 +159,10 @@ void CPlexaWorkBase::OnReadFailed(int& failures, int limit, bool& connected)
         SendStartCommand();
     if (failures == 3 * limit) {
         wxGetApp().SendConnectToSoft(false);
-        std::printf("TIME_LIMIT\n");
-        std::fflush(stdout);
+        if (printLimit) {
+            std::printf("TIME_LIMIT\n");
+            std::fflush(stdout);
+        }
         g_bSoftConnected = false;
         connected = false;
     }
@@ -314,10 +316,44 @@ void CPlexaWorkBase::ProcessKeyCode()
 
 void CPlexaWorkBase::OnAppEvent(int which)
 {
-    if (which == APP_TIMER_TOUCHUP)
+    if (which == APP_TIMER_TOUCHUP) {
+        auto lock = TouchLock();
         OnTouchUp();
-    else if (which == APP_TIMER_SIDEKEY && m_pSidekey)
+    } else if (which == APP_TIMER_SIDEKEY && m_pSidekey)
         m_pSidekey->FinishKey();
+}
+
+void CPlexaWorkBase::PrintReport(const unsigned char* data, int len, int lineEnds)
+{
+    enum { MAX_PRINTED = 64, MAX_LINE_ENDS = 2 };
+    static const char hex[] = "0123456789ABCDEF";
+    char line[MAX_PRINTED * 3 + MAX_LINE_ENDS];
+    if (len > MAX_PRINTED)
+        len = MAX_PRINTED;
+    if (lineEnds > MAX_LINE_ENDS)
+        lineEnds = MAX_LINE_ENDS;
+    int n = 0;
+    for (int i = 0; i < len; ++i) {
+        line[n++] = hex[data[i] >> 4];
+        line[n++] = hex[data[i] & 0x0F];
+        line[n++] = ' ';
+    }
+    for (int i = 0; i < lineEnds; ++i)
+        line[n++] = '\n';
+    std::fwrite(line, 1, n, stdout);
+    std::fflush(stdout);
+}
+
+bool CPlexaWorkBase::PauseUnlessStopped(int ms)
+{
+    // Calibration pauses must not hold up an unplug.
+    const bool own = wxThread::This() == this;
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (own && TestDestroy())
+            return false;
+        wxMilliSleep(50);
+    }
+    return !(own && TestDestroy());
 }
 
 int CPlexaWorkBase::DeviceWorkType() const

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 
 // Run state of a worker (m_state).
 enum WorkState : unsigned {
@@ -165,12 +166,33 @@ public:
 
 protected:
     // One turn of the generic loop's failure handling and dispatch; the
-    // board classes that replace Entry may reuse them.
-    void OnReadFailed(int& failures, int limit, bool& connected);
+    // board classes that replace Entry may reuse them. `printLimit`: print
+    // "TIME_LIMIT" when the board is reported gone.
+    void OnReadFailed(int& failures, int limit, bool& connected, bool printLimit = true);
     void OnFullPacket(bool& connected);
     void DispatchPacket(int kind);
     // The reconnect limit N from the device's read time-out.
     int ReconnectLimit() const;
+
+    // Prints `len` bytes of `data` as "%02X " each, then `lineEnds` line
+    // ends, in one write and without allocating.
+    static void PrintReport(const unsigned char* data, int len, int lineEnds);
+
+    // Sleeps `ms` milliseconds in short steps; false as soon as the worker
+    // is asked to stop meanwhile (only its own thread can tell).
+    bool PauseUnlessStopped(int ms);
+
+    // Held by the worker while it handles a report's touch state and by the
+    // main thread's touch-up timer (OnAppEvent) around OnTouchUp. Handlers
+    // call each other, so it is taken again on the same thread. Never held
+    // across a sleep.
+    std::unique_lock<std::recursive_mutex> TouchLock()
+    {
+        return std::unique_lock<std::recursive_mutex>(m_touchMutex);
+    }
+
+private:
+    std::recursive_mutex m_touchMutex;
 };
 
 #endif
