@@ -1,7 +1,10 @@
 // The board-traits table: one row per work type the driver knows.
 #include "BoardTraits.h"
 
+#include "CPlexaWorkZorv.h"
+#include "CPlexaWorkZorvel.h"
 #include "CPlexaWorkZorvik.h"
+#include "CPlexaWorkZorvikan.h"
 
 #include <cstring>
 
@@ -54,10 +57,10 @@ const BoardTraits kTable[] = {
     {17, nullptr,                    "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {18, nullptr,                    "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {19, nullptr,                    nullptr,               "StylePellot",    false, 0,         nullptr,      HABIT_NONE},
-    {20, nullptr,                    "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
-    {21, nullptr,                    "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
+    {20, Create<CPlexaWorkZorv>,     "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
+    {21, Create<CPlexaWorkZorvel>,   "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
     {22, Create<CPlexaWorkZorvik>,   "PlexaWorkZorvik",     "StyleZorvik",    true,  0,         nullptr,      kZorvik},
-    {23, nullptr,                    "PlexaWorkZorvik",     "StyleZorvik",    true,  0,         nullptr,      kZorvik},
+    {23, Create<CPlexaWorkZorvikan>, "PlexaWorkZorvik",     "StyleZorvik",    true,  0,         nullptr,      kZorvik},
     {24, nullptr,                    nullptr,               "StyleVintor",    false, 0,         nullptr,      HABIT_NONE},
     {25, nullptr,                    "PlexaWorkMelkat",     "StyleMelkap",    false, 0,         nullptr,      HABIT_NONE},
     {26, nullptr,                    "PlexaWorkMelkat",     "StyleMelkat",    false, 0,         nullptr,      HABIT_NONE},
