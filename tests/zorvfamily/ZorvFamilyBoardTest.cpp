@@ -1,0 +1,375 @@
+// The Zorvikan, Zorv and Zorvel board classes on an in-process board:
+// reports fed to the worker as its loop would, pointer primitives recorded,
+// codes and dual records received where the companion software listens.
+#include "ZorvikTestKit.h"
+
+#include "CConfigXML.h"
+#include "CConversionBase.h"
+#include "CPlexaApp.h"
+#include "CPlexaWorkZorv.h"
+#include "CPlexaWorkZorvel.h"
+#include "CPlexaWorkZorvikan.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace zorviktest;
+using testsupport::TempHome;
+using Events = std::vector<std::string>;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct Rec {
+    int status;
+    int x;
+    int y;
+    int w = 300;
+    int h = 200;
+};
+
+void Put16(Bytes& r, int at, int v)
+{
+    r[at] = (unsigned char)(v & 0xFF);
+    r[at + 1] = (unsigned char)(v >> 8);
+}
+
+// A 64-byte report with `id` and records at 1, 11, 21, ...; `count` at byte
+// 53 when not negative (Zorvikan).
+Bytes Rep(int id, std::initializer_list<Rec> recs, int count = -1)
+{
+    Bytes r(64, 0);
+    r[0] = (unsigned char)id;
+    int at = 1;
+    int n = 1;
+    for (const Rec& c : recs) {
+        r[at] = (unsigned char)c.status;
+        r[at + 1] = (unsigned char)n++;
+        Put16(r, at + 2, c.x);
+        Put16(r, at + 4, c.y);
+        Put16(r, at + 6, c.w);
+        Put16(r, at + 8, c.h);
+        at += 10;
+    }
+    if (count >= 0)
+        r[53] = (unsigned char)count;
+    return r;
+}
+
+// A Zorvikan side-key report: 16 bytes, id 0A, byte 2 FF while touched.
+Bytes KeyReport(int x, int y, bool down)
+{
+    Bytes r(16, 0);
+    r[0] = 0x0A;
+    r[1] = down ? 1 : 0;
+    r[2] = down ? 0xFF : 0x00;
+    Put16(r, 3, x);
+    Put16(r, 5, y);
+    return r;
+}
+
+void SetConfig(const char* section, const char* item, const char* attr, const char* value)
+{
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
+    ASSERT_TRUE(cfg.WriteAttr(section, item, attr, value));
+    ASSERT_TRUE(cfg.Save());
+    cfg.Close();
+}
+
+template <class Board> class BoardFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_home.Enter();
+        CPlexaWorkZorvikan::ResetLastFrameCount();
+        g_bSoftConnected = false;
+        for (const char* s : {"PlexaWorkZorv", "PlexaWorkZorvik"}) {
+            SetConfig(s, "Constants", "RC1", "1");
+            SetConfig(s, "Constants", "RC2", "0");
+        }
+    }
+    void TearDown() override
+    {
+        delete m_work;
+        g_bSoftConnected = false;
+    }
+
+    void Bind()
+    {
+        m_work = new Board();
+        ASSERT_TRUE(m_work->Init(new FakeBoard()));
+        m_mouse = new RecordingMouse();
+        m_mouse->LoadConstants();
+        m_work->m_pMouseCtrl.reset(m_mouse);
+    }
+
+    void Feed(const Bytes& r)
+    {
+        std::fill(m_work->m_pData.get(), m_work->m_pData.get() + 64, 0);
+        std::copy(r.begin(), r.end(), m_work->m_pData.get());
+        m_work->ProcessReport((int)r.size());
+    }
+
+    ScreenPoint Screen(int bx, int by) const
+    {
+        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
+    }
+    std::string MoveTo(int bx, int by) const
+    {
+        ScreenPoint p = Screen(bx, by);
+        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+
+    TempHome m_home;
+    Board* m_work = nullptr;
+    RecordingMouse* m_mouse = nullptr; // owned by m_work
+};
+
+using Record = std::array<int, 5>;
+
+// The record states sent for user `user`.
+std::vector<int> StatesOf(const std::vector<Record>& records, int user)
+{
+    std::vector<int> s;
+    for (const Record& r : records)
+        if (r[1] == user)
+            s.push_back(r[2]);
+    return s;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ Zorvikan
+
+using ZorvikanBoard = BoardFixture<CPlexaWorkZorvikan>;
+
+TEST_F(ZorvikanBoard, AFrameOfThreeIsTrackedAtOnceAndContactOneIsMeasured)
+{
+    CompanionUdp companion;
+    CompanionDual dual;
+    ASSERT_TRUE(companion.Ok());
+    SetConfig("PlexaWorkZorvik", "DriverSet", "VALUE1_T", "20");
+    SetConfig("PlexaWorkZorvik", "DriverSet", "VALUE2_T", "60");
+    SetConfig("PlexaWorkZorvik", "DriverSet", "GESTURE_T", "1");
+    Bind();
+    ASSERT_TRUE(m_work->Control(8, dual.Port()));
+    // Contact 1 of size (100 + 200) / 2 = 150: v = 15, a pen.
+    Feed(Rep(0x12, {{1, 4000, 4000, 100, 200}, {1, 16000, 8000}, {1, 28000, 20000}}, 3));
+    EXPECT_EQ(m_work->GetPendingContacts(), 0) << "the frame was complete";
+    EXPECT_EQ(companion.Collect(500), Events{"pend"});
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(4000, 4000), "down1"}));
+    auto records = dual.Collect(500);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (Record{-1, 1, 0, Screen(16000, 8000).x, Screen(16000, 8000).y}));
+    EXPECT_EQ(records[1], (Record{-1, 2, 0, Screen(28000, 20000).x, Screen(28000, 20000).y}));
+
+    // A count-0 report after that frame carries nothing: an empty frame,
+    // every contact ends.
+    Feed(Rep(0x12, {}, 0));
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"});
+    EXPECT_EQ(companion.Collect(500), Events{"ssup"});
+    records = dual.Collect(500);
+    EXPECT_EQ(StatesOf(records, 1), std::vector<int>{2});
+    EXPECT_EQ(StatesOf(records, 2), std::vector<int>{2});
+    EXPECT_EQ(m_work->GetMouseId(), -1);
+}
+
+TEST_F(ZorvikanBoard, AFrameOfSevenWaitsForItsSecondReportAndIsNotMeasured)
+{
+    CompanionUdp companion;
+    CompanionDual dual;
+    SetConfig("PlexaWorkZorvik", "DriverSet", "GESTURE_T", "1");
+    Bind();
+    ASSERT_TRUE(m_work->Control(9, dual.Port()));
+    EXPECT_EQ(m_work->GetUserSlots(), 9);
+
+    // A second report before any first is ignored.
+    Feed(Rep(0x12, {{1, 1000, 1000}}, 0));
+    EXPECT_EQ(m_work->GetPendingContacts(), 0);
+    EXPECT_EQ(CPlexaWorkZorvikan::LastFrameCount(), -1);
+    EXPECT_TRUE(m_mouse->Take().empty());
+
+    Feed(Rep(0x12,
+                {{1, 2000, 2000}, {1, 6000, 2000}, {1, 10000, 2000}, {1, 14000, 2000},
+                 {1, 18000, 2000}},
+                7));
+    EXPECT_EQ(m_work->GetPendingContacts(), 5);
+    EXPECT_TRUE(m_mouse->Take().empty()) << "nothing moves before the frame is complete";
+    Feed(Rep(0x12, {{1, 22000, 2000}, {1, 26000, 2000}}, 0));
+    EXPECT_EQ(m_work->GetPendingContacts(), 0);
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(2000, 2000), "down1"}));
+    auto records = dual.Collect(500);
+    ASSERT_EQ(records.size(), 6u) << "seven contacts: the pointer and six users";
+    for (int u = 1; u <= 6; ++u)
+        EXPECT_EQ(StatesOf(records, u), std::vector<int>{0}) << "user " << u;
+    EXPECT_TRUE(companion.Collect(100).empty()) << "a two-report frame is not measured";
+}
+
+TEST_F(ZorvikanBoard, CommonModeFollowsContactOneAloneAndTwoContactsRelease)
+{
+    Bind();
+    Feed(Rep(0x12, {{1, 4000, 4000}}, 1));
+    Feed(Rep(0x12, {{1, 5000, 4000}}, 1));
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(4000, 4000), "down1", MoveTo(5000, 4000)}));
+    Feed(Rep(0x12, {{1, 5000, 4000}, {1, 9000, 4000}}, 2));
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"}) << "no midpoint on this board";
+    // Other ids and lengths are dropped.
+    Feed(Rep(0x01, {{7, 4000, 4000}}));
+    Bytes shortRead = Rep(0x12, {{1, 4000, 4000}}, 1);
+    shortRead.resize(32);
+    Feed(shortRead);
+    EXPECT_TRUE(m_mouse->Take().empty());
+}
+
+TEST_F(ZorvikanBoard, CalibrationTakesScreenMarksFromTouchesAndSideKeyMarksFromKeyReports)
+{
+    Bind();
+    struct Case {
+        const char* name;
+        int command;
+        Bytes ignored;
+        Bytes taken;
+    } cases[] = {
+        {"screen", 1, KeyReport(9000, 9000, true), Rep(0x12, {{1, 9000, 9000}}, 1)},
+        {"side keys", 2, Rep(0x12, {{1, 9000, 9000}}, 1), KeyReport(9000, 9000, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_work->Control(c.command, 4));
+        for (int i = 0; i < 40; ++i)
+            Feed(c.ignored);
+        EXPECT_EQ(m_work->m_pOrient->GetCurDot(), 0);
+        for (int i = 0; i < 40; ++i)
+            Feed(c.taken);
+        EXPECT_EQ(m_work->m_pOrient->GetCurDot(), 1) << "one mark captured";
+        ASSERT_TRUE(m_work->Control(0, 0));
+    }
+    EXPECT_TRUE(m_mouse->Take().empty());
+}
+
+TEST_F(ZorvikanBoard, StartCommandIsItsOwn)
+{
+    Bind();
+    FakeBoard* board = static_cast<FakeBoard*>(m_work->m_pDev.get());
+    ASSERT_EQ(board->Writes().size(), 1u);
+    Bytes expected(64, 0);
+    const unsigned char head[] = {0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20};
+    std::copy(std::begin(head), std::end(head), expected.begin());
+    EXPECT_EQ(board->Writes()[0], expected);
+}
+
+// ------------------------------------------------------------ Zorv
+
+using ZorvBoard = BoardFixture<CPlexaWorkZorv>;
+
+TEST_F(ZorvBoard, CommonModeFollowsContactOneDropsTheScreenEdgeAndReleasesOnContactTwoAlone)
+{
+    Bind();
+    Feed(Rep(0x01, {{7, 8000, 8000}}));
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(8000, 8000), "down1"}));
+    Feed(Rep(0x01, {{0, 0, 0}, {7, 9000, 9000}}));
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"}) << "contact 2 alone releases";
+
+    // A touch that converts onto the screen's edge (x = 0 or the width) is
+    // dropped, not pressed there.
+    const int width = m_work->m_pConversion->GetScreenWidth();
+    int edge = 0;
+    while (edge < 65535 && Screen(edge, 8000).x < width)
+        ++edge;
+    ASSERT_EQ(Screen(edge, 8000).x, width);
+    Feed(Rep(0x01, {{7, edge, 8000}}));
+    EXPECT_TRUE(m_mouse->Take().empty());
+    Feed(Rep(0x01, {{7, edge - 1, 8000}}));
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(edge - 1, 8000), "down1"}));
+}
+
+TEST_F(ZorvBoard, GestureCodesWaitForTheCompanionAndAnEraserStartsIt)
+{
+    CompanionUdp companion;
+    ASSERT_TRUE(companion.Ok());
+    SetConfig("PlexaWorkZorv", "DriverSet", "VALUE1_T", "20");
+    SetConfig("PlexaWorkZorv", "DriverSet", "VALUE2_T", "60");
+    SetConfig("PlexaWorkZorv", "DriverSet", "GESTURE_T", "1");
+    Bind();
+    int started = 0;
+    auto onStart = [&](wxCommandEvent&) { ++started; };
+    wxGetApp().Bind(wxEVT_MENU, onStart, ID_START_SOFTWARE);
+
+    struct Case {
+        const char* name;
+        bool connected;
+        int w, h; // v = (w + h) / 20
+        Events codes;
+        int starts;
+    } cases[] = {
+        {"eraser, no companion", false, 800, 800, {}, 1},
+        {"pen, no companion", false, 100, 100, {}, 0},
+        {"mouse, no companion", false, 400, 400, {}, 0},
+        {"eraser, companion", true, 800, 800, {"earh"}, 0},
+        {"pen, companion", true, 100, 100, {"pend"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_bSoftConnected = c.connected;
+        started = 0;
+        for (int i = 0; i < 3; ++i)
+            Feed(Rep(0x01, {{7, 8000 + 100 * i, 8000, c.w, c.h}}));
+        wxGetApp().ProcessPendingEvents();
+        EXPECT_EQ(companion.Collect(300), c.codes);
+        EXPECT_EQ(started, c.starts);
+        EXPECT_EQ(m_mouse->Take(),
+                  (Events{MoveTo(8000, 8000), "down1", MoveTo(8100, 8000), MoveTo(8200, 8000)}))
+            << "the held reports are replayed all the same";
+        Feed(Rep(0x01, {{0, 0, 0}}));
+        m_mouse->Take();
+    }
+    wxGetApp().Unbind(wxEVT_MENU, onStart, ID_START_SOFTWARE);
+}
+
+// ------------------------------------------------------------ Zorvel
+
+using ZorvelBoard = BoardFixture<CPlexaWorkZorvel>;
+
+TEST_F(ZorvelBoard, FullModeDrivesOnePointerAndOneUserAndMeasuresOneAndAHalfTimes)
+{
+    CompanionUdp companion;
+    CompanionDual dual;
+    SetConfig("PlexaWorkZorv", "DriverSet", "VALUE1_T", "50");
+    SetConfig("PlexaWorkZorv", "DriverSet", "VALUE2_T", "80");
+    SetConfig("PlexaWorkZorv", "DriverSet", "GESTURE_T", "1");
+    Bind();
+    ASSERT_TRUE(m_work->Control(8, dual.Port()));
+    // Size (30 + 50) / 2 = 40, v = 60: between the thresholds.
+    Feed(Rep(0x0B, {{7, 4000, 4000, 30, 50}, {7, 20000, 20000}}));
+    EXPECT_EQ(companion.Collect(500), Events{"moue"});
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(4000, 4000), "down1"}));
+    auto records = dual.Collect(500);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], (Record{-1, 1, 0, Screen(20000, 20000).x, Screen(20000, 20000).y}));
+
+    // The pointer contact lifts: released without "ssup".
+    Feed(Rep(0x0B, {{0, 0, 0}, {7, 20000, 20000}}));
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"});
+    EXPECT_TRUE(companion.Collect(200).empty());
+    EXPECT_EQ(StatesOf(dual.Collect(500), 1), std::vector<int>{1});
+    // Zorv's report id is not Zorvel's.
+    Feed(Rep(0x01, {{7, 4000, 4000}}));
+    EXPECT_TRUE(m_mouse->Take().empty());
+}
+
+TEST_F(ZorvelBoard, StartCommandIsItsOwn)
+{
+    Bind();
+    FakeBoard* board = static_cast<FakeBoard*>(m_work->m_pDev.get());
+    ASSERT_EQ(board->Writes().size(), 1u);
+    Bytes expected(64, 0);
+    expected[0] = 0x05;
+    expected[1] = 0x01;
+    expected[2] = 0x01;
+    expected[3] = 0x1F;
+    EXPECT_EQ(board->Writes()[0], expected);
+}
