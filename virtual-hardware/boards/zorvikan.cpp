@@ -1,4 +1,5 @@
-// Zorvikan board (1314:11AA). Touch: 64-byte reports with id 12 holding up
+// Zorvikan board (1314:11AA and 1314:11AB). Start command 09 53 73 01 CC 03
+// 00 00 00 20. Touch: 64-byte reports with id 12 holding up
 // to five contact records of 10 bytes at bytes 1, 11, 21, 31, 41 (status 1
 // touching, 0 lifted; contact number; x, y, width, height little-endian) and
 // the frame's contact count at byte 53. A frame of more than five contacts
@@ -53,9 +54,11 @@ BoardType Make()
     BoardType t;
     t.name = "zorvikan";
     t.workType = 23;
-    t.features = FEATURE_TOUCH | FEATURE_MULTI_TOUCH | FEATURE_CONTACT_SIZE | FEATURE_KEY_REPORTS;
+    t.features = FEATURE_TOUCH | FEATURE_START_COMMAND | FEATURE_MULTI_TOUCH |
+                 FEATURE_CONTACT_SIZE | FEATURE_KEY_REPORTS;
     t.reportId = 0x12;
     t.reportSize = kTouchLength;
+    t.startCommand = {0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20};
     t.vendorId = 0x1314;
     t.productId = 0x11AA;
     t.manufacturer = "Zorvik";
@@ -68,7 +71,18 @@ BoardType Make()
     return t;
 }
 
+// The second product id of the same board.
+BoardType MakeB()
+{
+    BoardType t = Make();
+    t.name = "zorvikan-b";
+    t.productId = 0x11AB;
+    t.serial = "ZN0002";
+    return t;
+}
+
 VUSB_REGISTER_BOARD(Make);
+VUSB_REGISTER_BOARD(MakeB);
 
 } // namespace
 
