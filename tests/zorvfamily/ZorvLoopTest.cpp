@@ -1,0 +1,77 @@
+// Zorv's read loop on its own thread: the start command repeated while the
+// board stays silent, reports taken when they come, the main thread's
+// touch-up timer releasing the pointer meanwhile, and a clean stop.
+#include "ZorvikTestKit.h"
+
+#include "CPlexaWorkZorv.h"
+#include "CSidekeyProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace zorviktest;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpTimer)
+{
+    testsupport::TempHome home;
+    home.Enter();
+    auto* work = new CPlexaWorkZorv();
+    auto* board = new FakeBoard();
+    ASSERT_TRUE(work->Init(board));
+    auto* mouse = new RecordingMouse();
+    mouse->LoadConstants();
+    work->m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
+    work->m_pMouseCtrl.reset(mouse);
+
+    ASSERT_EQ(work->Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(work->Run(), wxTHREAD_NO_ERROR);
+    // Init's command, the loop's, then repeats once more than N reads failed.
+    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 4; }, 5000));
+
+    // Reports drive the pointer while the main thread's timer releases it.
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+        while (!stop) {
+            work->OnAppEvent(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+        board->Queue(MakeReport({Contact{7, 8000 + 10 * i, 8000, 300, 200}}));
+    board->Queue(MakeReport({Contact{0, 0, 0, 0, 0}}));
+    bool drained = WaitFor([&] { return board->Drained(); }, 5000);
+    stop = true;
+    timer.join();
+    ASSERT_TRUE(drained);
+    auto events = mouse->Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "up1");
+    int downs = 0, ups = 0;
+    for (const auto& e : events) {
+        downs += e == "down1";
+        ups += e == "up1";
+    }
+    EXPECT_EQ(downs, ups) << "every press is released once";
+
+    work->Delete();
+    delete work;
+}
