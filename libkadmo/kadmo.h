@@ -122,9 +122,10 @@ KADMO_API int cp210x_set_IFC(cp210x_device* dev, int enable);
  * no parity, one stop bit and 8 data bits on the bridge. */
 KADMO_API void cp210x_get_termios(cp210x_device* dev, unsigned* cflag);
 /* Sets the speed and the flags that differ from those cp210x_get_termios
- * last read. Returns the SET_FLOW result when flow control changed, else the
- * mask of changed flag bits; -1 when the speed is 0 or too high for the
- * bridge's baud generator (nothing is sent then). */
+ * last read. When RTS/CTS changed, returns the SET_FLOW transfer's result
+ * (16, the bytes sent, or a negative libusb error); otherwise the mask of
+ * changed flag bits. -1 when no divisor of the bridge's baud generator gives
+ * the speed (0, above 7372800 or below 57 bit/s): nothing is sent then. */
 KADMO_API int cp210x_set_termios(cp210x_device* dev, unsigned cflag, unsigned speed);
 /* Raises the modem lines in `set` and drops those in `clear`
  * (CP210X_TIOCM_DTR, CP210X_TIOCM_RTS). Returns 1. */
