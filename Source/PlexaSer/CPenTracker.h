@@ -25,7 +25,7 @@ public:
     // Pen state codes of the key patterns in a pen record.
     enum { STATE_FRONT_KEY = 8, STATE_BACK_KEY = 9 };
     // A single spot farther than this from a pen's prediction is another pen.
-    static const int kSamePenDistance = 500;
+    static constexpr int kSamePenDistance = 500;
 
     CPenTracker();
     void Reset();

@@ -19,11 +19,11 @@ class CameraV4L2;
 
 class CProcessImage : public wxThread {
 public:
-    static const int kQueueSize = 100;
+    static constexpr int kQueueSize = 100;
     // Spots boxed per frame at most; a frame full of glare cannot grow it.
-    static const int kMaxSpots = 128;
+    static constexpr int kMaxSpots = 128;
     // The exposure search lowers the exposure while the mean is above this.
-    static const int kDarkEnough = 30;
+    static constexpr int kDarkEnough = 30;
 
     // The camera stays the caller's. The camera device runs the thread
     // detached; a joinable thread can be waited for before the camera goes.

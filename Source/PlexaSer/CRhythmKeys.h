@@ -15,7 +15,7 @@ public:
         PUSH_BACK_KEY = 4,
         PUSH_RELEASE = 8,
     };
-    static const int kHistory = 5;
+    static constexpr int kHistory = 5;
 
     CRhythmKeys();
     void Reset();

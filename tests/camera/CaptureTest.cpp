@@ -193,8 +193,9 @@ TEST_F(CaptureFixture, SetControlSendsOnlyKnownControlsWithinTheirLimits)
         EXPECT_EQ(camera->SetControl(c.index, c.value), c.sent) << c.index << " " << c.value;
         std::vector<std::pair<int, int>> sent = device->ControlsSet();
         ASSERT_EQ(sent.size(), before + (c.sent ? 1 : 0)) << c.index << " " << c.value;
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(sent.back().second, c.value);
+        }
     }
 }
 

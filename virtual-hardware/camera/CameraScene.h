@@ -50,8 +50,8 @@ private:
     int m_nAmplitude = 20;
     int m_nReference = 0; // 0: the texture ignores the exposure
     int m_nNoise = 0;
-    int m_nPeak = 320;
-    double m_dSigma = 1.1;
+    int m_nPeak = 400;
+    double m_dSigma = 1.8;
     PenScript m_Pens;
     std::vector<Patch> m_Patches;
 };

@@ -52,7 +52,7 @@ std::map<int, ControlRange> TypicalControls();
 
 class VirtualCamera : public CVideoDeviceIo {
 public:
-    static const int kFd = 1000;
+    static constexpr int kFd = 1000;
 
     explicit VirtualCamera(const CameraOptions& options = CameraOptions());
 

@@ -18,10 +18,10 @@ public:
     enum { CTRL_BRIGHTNESS, CTRL_CONTRAST, CTRL_SATURATION, CTRL_HUE, CTRL_SHARPNESS,
            CTRL_GAIN, CTRL_EXPOSURE, CTRL_COUNT };
     // Buffers asked of the driver, and the fewest the camera runs with.
-    static const int kBuffersWanted = 4;
-    static const int kBuffersNeeded = 2;
+    static constexpr int kBuffersWanted = 4;
+    static constexpr int kBuffersNeeded = 2;
     // A camera silent for longer than this closes itself.
-    static const int kStallLimitUs = 1000000;
+    static constexpr int kStallLimitUs = 1000000;
 
     // `io` carries the device's system calls; null means the kernel.
     explicit CameraV4L2(CVideoDeviceIo* io = nullptr);
