@@ -1,6 +1,8 @@
 // The board-traits table: one row per work type the driver knows.
 #include "BoardTraits.h"
 
+#include "CPlexaWorkMelkat.h"
+#include "CPlexaWorkSabu.h"
 #include "CPlexaWorkZorv.h"
 #include "CPlexaWorkZorvel.h"
 #include "CPlexaWorkZorvik.h"
@@ -37,8 +39,8 @@ const unsigned kZorvik = HABIT_WIDE_SIDEKEYS;
 // clang-format off
 const BoardTraits kTable[] = {
 //   type  class                      work-type string       style             hub    header     variant       habits
-    { 0, nullptr,                    "PlexaWorkMelkat",     "StyleMelk",      false, kHeader8,  nullptr,      HABIT_NONE},
-    { 1, nullptr,                    "PlexaWorkMelkat",     "StyleMelkid",    false, kHeader8,  nullptr,      HABIT_NONE},
+    { 0, Create<CPlexaWorkMelk>,     "PlexaWorkMelkat",     "StyleMelk",      false, kHeader8,  nullptr,      HABIT_NONE},
+    { 1, Create<CPlexaWorkMelkat>,   "PlexaWorkMelkat",     "StyleMelkid",    false, kHeader8,  nullptr,      HABIT_NONE},
     { 2, nullptr,                    "PlexaWorkGorm",       "StyleGorm",      false, 0,         nullptr,      HABIT_NONE},
     { 3, nullptr,                    nullptr,               "StyleGormag",    false, 0,         nullptr,      HABIT_NONE},
     { 4, nullptr,                    "PlexaWorkGormet",     "StyleGormet",    false, 0,         nullptr,      HABIT_NONE},
@@ -53,7 +55,7 @@ const BoardTraits kTable[] = {
     {13, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {14, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {15, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
-    {16, nullptr,                    "PlexaWorkSabu",       "StyleSabu",      false, 0,         nullptr,      HABIT_SILENT_LOOP},
+    {16, Create<CPlexaWorkSabu>,     "PlexaWorkSabu",       "StyleSabu",      false, 0,         nullptr,      HABIT_SILENT_LOOP},
     {17, nullptr,                    "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {18, nullptr,                    "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {19, nullptr,                    nullptr,               "StylePellot",    false, 0,         nullptr,      HABIT_NONE},
@@ -62,8 +64,8 @@ const BoardTraits kTable[] = {
     {22, Create<CPlexaWorkZorvik>,   "PlexaWorkZorvik",     "StyleZorvik",    true,  0,         nullptr,      kZorvik},
     {23, Create<CPlexaWorkZorvikan>, "PlexaWorkZorvik",     "StyleZorvik",    true,  0,         nullptr,      kZorvik},
     {24, nullptr,                    nullptr,               "StyleVintor",    false, 0,         nullptr,      HABIT_NONE},
-    {25, nullptr,                    "PlexaWorkMelkat",     "StyleMelkap",    false, 0,         nullptr,      HABIT_NONE},
-    {26, nullptr,                    "PlexaWorkMelkat",     "StyleMelkat",    false, 0,         nullptr,      HABIT_NONE},
+    {25, Create<CPlexaWorkMelkat>,   "PlexaWorkMelkat",     "StyleMelkap",    false, 0,         nullptr,      HABIT_NONE},
+    {26, Create<CPlexaWorkMelkat>,   "PlexaWorkMelkat",     "StyleMelkat",    false, 0,         nullptr,      HABIT_NONE},
     {27, nullptr,                    "PlexaWorkLudobrin",   "StyleLudobrin",  true,  0,         nullptr,      HABIT_NONE},
     {28, nullptr,                    nullptr,               "StylePenHolder", true,  0,         nullptr,      HABIT_NONE},
     // Placeholders: the board is asked which variant it is before binding.

@@ -4,6 +4,7 @@
 
 #include "BoardTraits.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,16 +114,20 @@ bool CDeviceBase::ApplyBoardAnswer(const unsigned char* answer)
     return true;
 }
 
-// A board that keeps giving answers nobody understands is asked at most
-// kDetectAttempts times (each read waits at most m_nTimeout), then given up.
+// A board that keeps giving answers nobody understands is asked for
+// m_nDetectWindowMs (each read waits at most m_nTimeout; the question is asked
+// at least once), then given up.
 bool CDeviceBase::DetectBoardType()
 {
     if (!IsPlaceholderWorkType(m_nWorkType)) {
         m_bHasHand = false;
         return true;
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(m_nDetectWindowMs > 0 ? m_nDetectWindowMs : 0);
     unsigned char answer[8];
-    for (int attempt = 0; attempt < kDetectAttempts; ++attempt) {
+    for (bool first = true; first || Clock::now() < deadline; first = false) {
         SendStartCommand();
         std::memset(answer, 0, sizeof(answer));
         int n = Read(answer, sizeof(answer));

@@ -30,8 +30,9 @@ public:
     // True when `info` names this device's path.
     virtual bool IsSameDevice(const DeviceInfo* info);
     // Asks a board of a placeholder work type (30, 31, 32) for its variant
-    // and corrects m_nWorkType and m_bHasHand; false when the board cannot
-    // be asked or never gives an answer it understands.
+    // and corrects m_nWorkType and m_bHasHand; false at once when a read
+    // fails, and false when no answer it understands came within
+    // m_nDetectWindowMs.
     virtual bool DetectBoardType();
     // The watched image region of a camera device; nothing for the others.
     virtual void SetRegion(int xMax, int xMin, int yMin, int yMax);
@@ -47,8 +48,11 @@ public:
     int m_nReserved;
     int m_nTimeout;       // read time-out in milliseconds
 
-    // DetectBoardType gives up after this many questions.
-    static const int kDetectAttempts = 8;
+    // How long DetectBoardType keeps asking, in milliseconds: a board may
+    // stream pen reports before its answer, so the question is bounded by
+    // time, not by a number of answers.
+    static const int kDetectWindowMs = 2000;
+    int m_nDetectWindowMs = kDetectWindowMs;
 
 private:
     bool ApplyBoardAnswer(const unsigned char* answer);

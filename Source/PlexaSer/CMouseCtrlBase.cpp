@@ -110,6 +110,20 @@ void CMouseCtrlBase::LoadConstants()
     cfg.Close();
 }
 
+void CMouseCtrlBase::SetSmoothing(float rc1, float rc2)
+{
+    std::scoped_lock lock(m_mutex, m_fwdMutex);
+    m_fRC1 = rc1;
+    m_fRC2 = rc2;
+}
+
+void CMouseCtrlBase::GetSmoothing(float& rc1, float& rc2)
+{
+    std::scoped_lock lock(m_mutex, m_fwdMutex);
+    rc1 = m_fRC1;
+    rc2 = m_fRC2;
+}
+
 void CMouseCtrlBase::RightClick()
 {
     LeftUp();

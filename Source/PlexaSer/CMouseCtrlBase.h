@@ -54,6 +54,10 @@ public:
     // Reads LIMIT_COUNT, LIMIT_MOVE, RC1 and RC2 from the Constants item of
     // the work type's section; 120, 3, 0.4, 0.6 when the file cannot be read.
     void LoadConstants();
+    // Replaces the smoothing weights of a drag: the newest point counts rc1,
+    // the last position rc2 (boards that adjust them per sample).
+    void SetSmoothing(float rc1, float rc2);
+    void GetSmoothing(float& rc1, float& rc2);
 
     // The standard gesture logic (most boards).
     void MouseEvent(int x, int y, int action);

@@ -96,6 +96,7 @@ TEST_F(DetectBoardType, GivesUpOnABoardThatNeverAnswersUnderstandably)
     for (const Case& c : cases) {
         m_dev = OpenReady(30);
         m_dev->m_nTimeout = 50;
+        m_dev->m_nDetectWindowMs = 300;
         if (c.answers.size() == 1 && c.answers[0].empty()) {
             // An answer of 9 bytes is one byte short of header + 8.
             m_board->SetAnswer([](const Bytes&) { return std::vector<Bytes>{Bytes(9, 0xC8)}; });
@@ -107,9 +108,33 @@ TEST_F(DetectBoardType, GivesUpOnABoardThatNeverAnswersUnderstandably)
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, out.find("giving up")) << c.what;
         EXPECT_EQ(30, m_dev->m_nWorkType) << c.what;
-        EXPECT_EQ((size_t)CDeviceBase::kDetectAttempts, m_board->Outputs().size()) << c.what;
+        // Asked again and again until the window closed.
+        EXPECT_GE(m_board->Outputs().size(), 2u) << c.what;
         m_dev->Close();
     }
+}
+
+// A pen board that was drawn on while it was plugged streams pen reports in
+// front of its answer: more of them than a count of answers would allow.
+TEST_F(DetectBoardType, BindsABoardThatStreamsPenReportsBeforeItAnswers)
+{
+    m_dev = OpenReady(32);
+    auto asked = std::make_shared<int>(0);
+    m_board->SetAnswer([asked](const Bytes& out) -> std::vector<Bytes> {
+        if (out.size() < 3 || out[2] != 0xCE || ++*asked > 1)
+            return {};
+        std::vector<Bytes> reports;
+        for (int i = 0; i < 20; ++i)
+            reports.push_back({0x02, 0x08, 0xEE, 0x00, 0x81, 0x10, (uint8_t)i, 0x10, 0x00, 0x00});
+        reports.push_back({0x02, 0x08, 0xE5, 0xA5, 0, 0, 0, 0, 0, 0});
+        return reports;
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_dev->DetectBoardType());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(26, m_dev->m_nWorkType);
+    EXPECT_TRUE(m_dev->m_bHasHand);
+    EXPECT_EQ(21u, m_board->Outputs().size());
 }
 
 TEST_F(DetectBoardType, QuitsWhenTheDeviceCannotRead)
