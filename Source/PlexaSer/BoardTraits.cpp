@@ -1,6 +1,8 @@
 // The board-traits table: one row per work type the driver knows.
 #include "BoardTraits.h"
 
+#include "CPlexaWorkGorm.h"
+#include "CPlexaWorkGormet.h"
 #include "CPlexaWorkMelkat.h"
 #include "CPlexaWorkSabu.h"
 #include "CPlexaWorkZorv.h"
@@ -41,9 +43,9 @@ const BoardTraits kTable[] = {
 //   type  class                      work-type string       style             hub    header     variant       habits
     { 0, Create<CPlexaWorkMelk>,     "PlexaWorkMelkat",     "StyleMelk",      false, kHeader8,  nullptr,      HABIT_NONE},
     { 1, Create<CPlexaWorkMelkat>,   "PlexaWorkMelkat",     "StyleMelkid",    false, kHeader8,  nullptr,      HABIT_NONE},
-    { 2, nullptr,                    "PlexaWorkGorm",       "StyleGorm",      false, 0,         nullptr,      HABIT_NONE},
+    { 2, Create<CPlexaWorkGorm>,     "PlexaWorkGorm",       "StyleGorm",      false, 0,         nullptr,      HABIT_NONE},
     { 3, nullptr,                    nullptr,               "StyleGormag",    false, 0,         nullptr,      HABIT_NONE},
-    { 4, nullptr,                    "PlexaWorkGormet",     "StyleGormet",    false, 0,         nullptr,      HABIT_NONE},
+    { 4, Create<CPlexaWorkGormet>,   "PlexaWorkGormet",     "StyleGormet",    false, 0,         nullptr,      HABIT_NONE},
     { 5, nullptr,                    nullptr,               "StyleGormetag",  false, 0,         nullptr,      HABIT_NONE},
     { 6, nullptr,                    nullptr,               "StyleLudo",      false, kHeader16, nullptr,      HABIT_NONE},
     { 7, nullptr,                    "PlexaWorkLudo",       "StyleLudag",     false, kHeader16, nullptr,      kLudo},

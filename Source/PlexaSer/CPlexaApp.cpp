@@ -215,6 +215,14 @@ void CPlexaApp::StopSideKeyTimer()
         CallAfter([this] { m_timerSideKey.Stop(); });
 }
 
+void CPlexaApp::StopTouchUpTimer()
+{
+    if (wxThread::IsMain())
+        m_timerTouchUp.Stop();
+    else
+        CallAfter([this] { m_timerTouchUp.Stop(); });
+}
+
 void CPlexaApp::OnDisplayChanged(wxDisplayChangedEvent&) {}
 
 long CPlexaApp::StartChildProcess(const wxString& path)

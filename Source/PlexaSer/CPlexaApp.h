@@ -105,6 +105,9 @@ public:
     // True while the side-key timer runs (the side-key logic asks).
     bool IsSideKeyTimerRunning() const { return m_timerSideKey.IsRunning(); }
     void StopSideKeyTimer();
+    // Stops the touch-up timer (from any thread: a stop from another thread
+    // is queued behind the start events posted before it).
+    void StopTouchUpTimer();
 
     bool InitLog();
     bool SetLanguage(int language);
