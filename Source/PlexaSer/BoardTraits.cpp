@@ -1,6 +1,7 @@
 // The board-traits table: one row per work type the driver knows.
 #include "BoardTraits.h"
 
+#include "CPlexaWorkLudo.h"
 #include "CPlexaWorkZorvik.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ const BoardTraits kTable[] = {
     { 4, nullptr,                    "PlexaWorkGormet",     "StyleGormet",    false, 0,         nullptr,      HABIT_NONE},
     { 5, nullptr,                    nullptr,               "StyleGormetag",  false, 0,         nullptr,      HABIT_NONE},
     { 6, nullptr,                    nullptr,               "StyleLudo",      false, kHeader16, nullptr,      HABIT_NONE},
-    { 7, nullptr,                    "PlexaWorkLudo",       "StyleLudag",     false, kHeader16, nullptr,      kLudo},
+    { 7, Create<CPlexaWorkLudo>,     "PlexaWorkLudo",       "StyleLudag",     false, kHeader16, nullptr,      kLudo},
     { 8, nullptr,                    "PlexaWorkLudel",      "StyleLudel",     false, 0,         nullptr,      HABIT_RECONNECT_CONTROL},
     { 9, nullptr,                    nullptr,               "StyleLudelag",   false, 0,         nullptr,      HABIT_NONE},
     {10, nullptr,                    "PlexaWorkLudax",      "StyleLudaxag",   true,  0,         nullptr,      HABIT_NONE},
