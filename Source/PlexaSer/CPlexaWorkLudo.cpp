@@ -276,18 +276,26 @@ void CPlexaWorkLudo::HandlePress()
     if (m_auto.Running()) {
         int mean = 0;
         if (m_auto.Offer(m_nDiag, mean))
-            wxGetApp().AdviseCompanion(wxString::Format("%i", mean));
+            AdviseValue(mean);
     } else if (m_bFirstSample) {
-        if (m_bSendPress) {
-            wxGetApp().AdviseCompanion(wxString::Format("%i", m_nDiag));
-        } else if (m_bGesture != 0) {
-            const ludo::Tool tool = ludo::ToolForSize(m_nDiag, m_nValue1, m_nValue2);
-            if (tool == ludo::TOOL_ERASER)
-                wxGetApp().PostAppEvent(APP_EVENT_START_SOFTWARE);
-            wxGetApp().OnSend(ludo::ToolCode(tool), 4);
-        }
+        if (m_bSendPress)
+            AdviseValue(m_nDiag);
+        else if (m_bGesture != 0)
+            SendToolCode(ludo::ToolForSize(m_nDiag, m_nValue1, m_nValue2));
     }
     PointerDown();
+}
+
+void CPlexaWorkLudo::AdviseValue(int value)
+{
+    wxGetApp().AdviseCompanion(wxString::Format("%i", value));
+}
+
+void CPlexaWorkLudo::SendToolCode(ludo::Tool tool)
+{
+    if (tool == ludo::TOOL_ERASER)
+        wxGetApp().PostAppEvent(APP_EVENT_START_SOFTWARE);
+    wxGetApp().OnSend(ludo::ToolCode(tool), 4);
 }
 
 void CPlexaWorkLudo::OnTouchUp()

@@ -74,6 +74,12 @@ public:
     static int s_nHoldCount;
 
 protected:
+    // What the companion software is told: a number by IPC advise (a size,
+    // a measured mean) and a tool by its four-letter code (an eraser also
+    // asks for the companion software to be started).
+    virtual void AdviseValue(int value);
+    virtual void SendToolCode(ludo::Tool tool);
+
     // Writes command `code` until 16 bytes are taken, at most COMMAND_TRIES
     // times; true when one write took it.
     bool SendCommand(unsigned char code, unsigned char p1 = 0, unsigned char p2 = 0);
