@@ -106,6 +106,11 @@ inline void PutLe16(Bytes& report, size_t offset, int value)
     report[offset + 1] = (uint8_t)((value >> 8) & 0xFF);
 }
 
+// The 10-byte contact record of the Zorvik family of boards at `offset`:
+// status (`touching` while the contact is down, 0 lifted), contact number,
+// then x, y, width and height as little-endian 16-bit values.
+void PutContactRecord(Bytes& report, size_t offset, const Contact& c, uint8_t touching);
+
 // A framed report: the two framing bytes, then the packet.
 Bytes FramedReport(uint8_t first, uint8_t second, const Bytes& packet);
 

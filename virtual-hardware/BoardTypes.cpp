@@ -55,6 +55,16 @@ std::vector<std::string> BoardTypeNames()
     return names;
 }
 
+void PutContactRecord(Bytes& report, size_t offset, const Contact& c, uint8_t touching)
+{
+    report[offset] = c.touching ? touching : 0;
+    report[offset + 1] = (uint8_t)c.id;
+    PutLe16(report, offset + 2, c.x);
+    PutLe16(report, offset + 4, c.y);
+    PutLe16(report, offset + 6, c.width);
+    PutLe16(report, offset + 8, c.height);
+}
+
 Bytes FramedReport(uint8_t first, uint8_t second, const Bytes& packet)
 {
     Bytes report(packet.size() + 2);

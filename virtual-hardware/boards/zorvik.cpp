@@ -11,22 +11,12 @@ namespace {
 const int kReportLength = 64;
 const int kRecords = 4;
 
-void PutContact(Bytes& report, size_t offset, const Contact& c)
-{
-    report[offset] = c.touching ? 7 : 0;
-    report[offset + 1] = (uint8_t)c.id;
-    PutLe16(report, offset + 2, c.x);
-    PutLe16(report, offset + 4, c.y);
-    PutLe16(report, offset + 6, c.width);
-    PutLe16(report, offset + 8, c.height);
-}
-
 std::vector<Bytes> EncodeFrame(const std::vector<Contact>& contacts)
 {
     Bytes report(kReportLength, 0);
     report[0] = 0x01;
     for (size_t i = 0; i < contacts.size() && i < kRecords; ++i)
-        PutContact(report, 1 + 10 * i, contacts[i]);
+        PutContactRecord(report, 1 + 10 * i, contacts[i], 7);
     return {report};
 }
 

@@ -18,23 +18,13 @@ const int kKeyLength = 16;
 const size_t kRecords = 5;
 const size_t kCountByte = 53;
 
-void PutContact(Bytes& report, size_t offset, const Contact& c)
-{
-    report[offset] = c.touching ? 1 : 0;
-    report[offset + 1] = (uint8_t)c.id;
-    PutLe16(report, offset + 2, c.x);
-    PutLe16(report, offset + 4, c.y);
-    PutLe16(report, offset + 6, c.width);
-    PutLe16(report, offset + 8, c.height);
-}
-
 Bytes TouchReport(const std::vector<Contact>& contacts, size_t first, uint8_t count)
 {
     Bytes report(kTouchLength, 0);
     report[0] = 0x12;
     size_t end = std::min(contacts.size(), first + kRecords);
     for (size_t i = first; i < end; ++i)
-        PutContact(report, 1 + 10 * (i - first), contacts[i]);
+        PutContactRecord(report, 1 + 10 * (i - first), contacts[i], 1);
     report[kCountByte] = count;
     return report;
 }
