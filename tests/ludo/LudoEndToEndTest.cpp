@@ -19,7 +19,8 @@
 
 namespace {
 
-const int kBindMs = 20000;
+// Generous: a sanitizer build on a loaded machine starts slowly.
+const int kBindMs = 60000;
 
 class LudoEndToEnd : public DriverWorld {
 protected:
