@@ -8,8 +8,9 @@ libwxgtk3.2-dev libtinyxml2-dev
 libhidapi-dev libusb-1.0-0-dev libudev-dev
 libx11-dev libxtst-dev libxi-dev x11-utils xvfb xauth
 umockdev libumockdev-dev libglib2.0-dev
-libgtest-dev libgmock-dev googletest libbenchmark-dev
+libgtest-dev libgmock-dev googletest libbenchmark-dev libopencv-dev
 iproute2 util-linux procps
+locales
 "
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 missing=""

@@ -126,6 +126,19 @@ bool VirtualBoard::WaitUntilDelivered(int timeoutMs) const
            m_queue.empty();
 }
 
+size_t VirtualBoard::PendingInTransfers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pendingIn.size();
+}
+
+bool VirtualBoard::WaitForPendingIn(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_pendingIn.size() >= count; });
+}
+
 std::vector<Bytes> VirtualBoard::Outputs() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

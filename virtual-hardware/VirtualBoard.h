@@ -83,6 +83,10 @@ public:
     void DropQueued();
     // Waits until every queued report has been taken by a transfer.
     bool WaitUntilDelivered(int timeoutMs) const;
+    // IN transfers the program has submitted that wait for a report, and a
+    // wait until at least `count` of them are pending (a read in progress).
+    size_t PendingInTransfers() const;
+    bool WaitForPendingIn(size_t count, int timeoutMs) const;
 
     // What the program sent.
     std::vector<Bytes> Outputs() const;

@@ -262,6 +262,7 @@ void VirtualBoard::SubmitIn(Urb& urb)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pendingIn.push_back(urb);
     FillFromQueueLocked();
+    m_changed.notify_all();
 }
 
 void VirtualBoard::FillFromQueueLocked()

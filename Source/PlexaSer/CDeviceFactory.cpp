@@ -1,6 +1,7 @@
 // The device factory: the device class of each transport.
 #include "CDeviceBase.h"
 
+#include "CDeviceCom.h"
 #include "CDeviceHid.h"
 
 CDeviceBase* CreateDevice(const DeviceInfo& info)
@@ -8,8 +9,10 @@ CDeviceBase* CreateDevice(const DeviceInfo& info)
     switch (info.nKind) {
     case DEVICE_KIND_HID:
         return new CDeviceHid(info);
+    case DEVICE_KIND_SERIAL:
+        return new CDeviceCom(info);
     default:
-        // Serial (2) and camera (3) devices are not available in this build.
+        // Camera devices (3) are not available in this build.
         return nullptr;
     }
 }

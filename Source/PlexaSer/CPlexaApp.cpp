@@ -2,6 +2,8 @@
 // command events and timers, child processes, orderly stop on signals.
 #include "CPlexaApp.h"
 
+#include "ToolkitEnv.h"
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -97,6 +99,9 @@ CPlexaApp::~CPlexaApp()
 
 bool CPlexaApp::OnInit()
 {
+    // The toolkit has opened the display: programs started from here on
+    // get the user's environment.
+    ReleaseToolkitSetting();
     if (chdir(SlatewickHome()) != 0) {
         // Carry on: every later step copes with missing files.
     }

@@ -2,6 +2,7 @@
 // codes, the two one-shot timers and the child-process starters.
 #include "AppTestUtil.h"
 #include "CPlexaApp.h"
+#include "ToolkitEnv.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,31 @@ TEST(AppEvents, ChildStarterNeedsTheFile)
     apptest::WriteScript(script, "exit 0");
     EXPECT_GT(CPlexaApp::StartChildProcess(script), 0);
     RunEventLoop(200);
+}
+
+// The driver keeps the toolkit's OpenGL probe off for itself only: a program
+// it starts gets GDK_GL as the user had it.
+TEST(AppEvents, ChildrenDoNotInheritTheToolkitSetting)
+{
+    struct {
+        const char* user;     // the user's GDK_GL, or null
+        const char* inherit;  // what the child sees
+    } const cases[] = {{nullptr, ""}, {"always", "always"}};
+    for (const auto& c : cases) {
+        if (c.user)
+            setenv("GDK_GL", c.user, 1);
+        else
+            unsetenv("GDK_GL");
+        KeepToolkitFromOpenGL();
+        EXPECT_STREQ(c.user ? c.user : "disable", getenv("GDK_GL"));
+        ReleaseToolkitSetting();
+        TempHome home;
+        const std::string marker = home.Path() + "/env";
+        const std::string script = home.Path() + "/prog";
+        apptest::WriteScript(script, "echo \"${GDK_GL:-}\" > '" + marker + "'");
+        ASSERT_GT(CPlexaApp::StartChildProcess(script), 0);
+        ASSERT_TRUE(RunEventLoop(5000, [&] { return !testsupport::ReadFile(marker).empty(); }));
+        EXPECT_EQ(std::string(c.inherit) + "\n", testsupport::ReadFile(marker));
+        unsetenv("GDK_GL");
+    }
 }

@@ -1,5 +1,6 @@
 // The device table, the factory and identity by path.
 #include "CDeviceBase.h"
+#include "CDeviceCom.h"
 #include "CDeviceHid.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,17 @@ TEST(DeviceTable, ListsTheZorvikAndZorvikanBoardsInOrder)
 
 TEST(CreateDevice, KindSelectsTheTransport)
 {
-    struct Case { int kind; bool hid; };
-    // Serial (2) and camera (3) devices are not part of this build yet.
-    const Case cases[] = {{1, true}, {2, false}, {3, false}, {4, false}, {0, false}, {-1, false}};
+    enum Made { NONE, HID, SERIAL };
+    struct Case { int kind; Made made; };
+    // Camera devices (3) are not part of this build yet.
+    const Case cases[] = {{1, HID}, {2, SERIAL}, {3, NONE}, {4, NONE}, {0, NONE}, {-1, NONE}};
     for (const Case& c : cases) {
-        DeviceInfo info{0x1224, 0x1477, c.kind, 0, nullptr, 22, 0};
+        DeviceInfo info{0x1224, 0x1477, c.kind, 115200, nullptr, 22, 0};
         std::unique_ptr<CDeviceBase> dev(CreateDevice(info));
-        EXPECT_EQ(c.hid, dynamic_cast<CDeviceHid*>(dev.get()) != nullptr) << "kind " << c.kind;
-        if (!c.hid) {
+        EXPECT_EQ(c.made == HID, dynamic_cast<CDeviceHid*>(dev.get()) != nullptr) << "kind " << c.kind;
+        EXPECT_EQ(c.made == SERIAL, dynamic_cast<CDeviceCom*>(dev.get()) != nullptr)
+            << "kind " << c.kind;
+        if (c.made == NONE) {
             EXPECT_EQ(nullptr, dev) << "kind " << c.kind;
         }
     }
