@@ -3,6 +3,7 @@
 
 #include "CPlexaWorkGorm.h"
 #include "CPlexaWorkGormet.h"
+#include "CPlexaWorkLudo.h"
 #include "CPlexaWorkMelkat.h"
 #include "CPlexaWorkSabu.h"
 #include "CPlexaWorkZorv.h"
@@ -48,7 +49,7 @@ const BoardTraits kTable[] = {
     { 4, Create<CPlexaWorkGormet>,   "PlexaWorkGormet",     "StyleGormet",    false, 0,         nullptr,      HABIT_NONE},
     { 5, nullptr,                    nullptr,               "StyleGormetag",  false, 0,         nullptr,      HABIT_NONE},
     { 6, nullptr,                    nullptr,               "StyleLudo",      false, kHeader16, nullptr,      HABIT_NONE},
-    { 7, nullptr,                    "PlexaWorkLudo",       "StyleLudag",     false, kHeader16, nullptr,      kLudo},
+    { 7, Create<CPlexaWorkLudo>,     "PlexaWorkLudo",       "StyleLudag",     false, kHeader16, nullptr,      kLudo},
     { 8, nullptr,                    "PlexaWorkLudel",      "StyleLudel",     false, 0,         nullptr,      HABIT_RECONNECT_CONTROL},
     { 9, nullptr,                    nullptr,               "StyleLudelag",   false, 0,         nullptr,      HABIT_NONE},
     {10, nullptr,                    "PlexaWorkLudax",      "StyleLudaxag",   true,  0,         nullptr,      HABIT_NONE},

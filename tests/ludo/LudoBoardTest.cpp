@@ -1,0 +1,486 @@
+// The Ludo board class on an in-process board that speaks the 16-byte
+// protocol: the configuration handshake (answered, silent, unplugged,
+// stopped), touch reports through the filtered pointer, the B2 hold, tool
+// recognition and the threshold measurement. Pointer primitives are
+// recorded; what the companion would be told is recorded by the test class.
+#include "LudoFrame.h"
+#include "ZorvikTestKit.h"
+
+#include "CConfigXML.h"
+#include "CConversionBase.h"
+#include "CPlexaWorkLudo.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testsupport::TempHome;
+using zorviktest::RecordingMouse;
+using Events = std::vector<std::string>;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+const char* const kSection = "PlexaWorkLudo";
+
+Bytes Packet(unsigned char kind, int x1, int ax, int x2, int bx, int y1, int ay, int y2, int by)
+{
+    Bytes p(ludo::PACKET_LEN, 0);
+    p[0] = 0xEE;
+    p[1] = 0xCC;
+    p[2] = kind;
+    p[3] = x1 >> 8, p[4] = x1 & 0xFF, p[5] = ax;
+    p[6] = x2 >> 8, p[7] = x2 & 0xFF, p[8] = bx;
+    p[9] = y1 >> 8, p[10] = y1 & 0xFF, p[11] = ay;
+    p[12] = y2 >> 8, p[13] = y2 & 0xFF, p[14] = by;
+    p[15] = ludo::Checksum(p.data());
+    return p;
+}
+
+// A touch of kind `kind` at edges (x, y) with a span of `size` on x, so its
+// diagonal is `size`.
+Bytes Touch(unsigned char kind, int x, int y, int size = 4)
+{
+    return Packet(kind, x, 10, x + size, 10, y, 10, y, 10);
+}
+
+Bytes Reply(unsigned char kind, unsigned char b3 = 0, unsigned char b4 = 0, unsigned char b5 = 0)
+{
+    Bytes p(ludo::PACKET_LEN, 0);
+    p[0] = 0xEE, p[1] = 0xCC, p[2] = kind, p[3] = b3, p[4] = b4, p[5] = b5;
+    p[15] = ludo::Checksum(p.data());
+    return p;
+}
+
+Bytes Command(unsigned char code, unsigned char p1 = 0, unsigned char p2 = 0)
+{
+    Bytes c(ludo::PACKET_LEN);
+    ludo::MakeCommand(c.data(), code, p1, p2);
+    return c;
+}
+
+// A Ludo board on the framed read and write: reads hand out queued packets
+// (a short wait and 0 bytes, like a read time-out, when none is queued);
+// writes are recorded and may queue the board's answer. Unplugged, every
+// read and write fails.
+class LudoDevice : public CDeviceBase {
+public:
+    using Answer = std::function<std::vector<Bytes>(const Bytes& command)>;
+
+    LudoDevice() : CDeviceBase(Info())
+    {
+        m_bReady = true;
+        m_nTimeout = 500;
+    }
+    bool Open() override { return true; }
+    bool Init() override { return true; }
+    void Close() override {}
+
+    int Read(void* buf, int len) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_bGone)
+                return -1;
+            if (!m_queue.empty()) {
+                Bytes p = m_queue.front();
+                m_queue.pop_front();
+                std::copy(p.begin(), p.begin() + std::min<size_t>(len, p.size()), (unsigned char*)buf);
+                return std::min<int>(len, (int)p.size());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return 0;
+    }
+
+    int Write(const void* buf, int len) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bGone || !m_bAccept)
+            return -1;
+        Bytes c((const unsigned char*)buf, (const unsigned char*)buf + len);
+        m_writes.push_back(c);
+        if (m_answer)
+            for (const Bytes& r : m_answer(c))
+                m_queue.push_back(r);
+        return len;
+    }
+
+    void Queue(const Bytes& p)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(p);
+    }
+    void SetAnswer(Answer a)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answer = std::move(a);
+    }
+    void SetAccept(bool accept)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bAccept = accept;
+    }
+    void Unplug()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bGone = true;
+    }
+    bool Drained()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queue.empty();
+    }
+    std::vector<Bytes> Writes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_writes;
+    }
+    int CountWrites(const Bytes& c)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return (int)std::count(m_writes.begin(), m_writes.end(), c);
+    }
+
+private:
+    static DeviceInfo Info()
+    {
+        static char path[] = "/devices/test/ludo";
+        return DeviceInfo{0x1234, 0x4321, DEVICE_KIND_HID, 0, path, 7, 0};
+    }
+
+    std::mutex m_mutex;
+    std::deque<Bytes> m_queue;
+    std::vector<Bytes> m_writes;
+    Answer m_answer;
+    bool m_bAccept = true;
+    bool m_bGone = false;
+};
+
+// The handshake of a type-20 board: '[' 0x14 at the first query, 'W' 00 00
+// at the second, CF after the tuning command.
+std::vector<Bytes> Type20Board(const Bytes& c, int& queries)
+{
+    if (c[2] == ludo::CMD_START) {
+        ++queries;
+        if (queries == 1)
+            return {Reply(0xD0, '[', 0x14)};
+        if (queries == 2)
+            return {Reply(0xD0, 'W', 0, 0)};
+    }
+    if (c[2] == ludo::CMD_TUNE)
+        return {Reply(0xCF)};
+    return {};
+}
+
+// The board class with what it tells the companion recorded.
+class TestLudo : public CPlexaWorkLudo {
+public:
+    Events Told()
+    {
+        std::lock_guard<std::mutex> lock(m_toldMutex);
+        Events t;
+        t.swap(m_told);
+        return t;
+    }
+
+protected:
+    void AdviseValue(int value) override { Tell(std::to_string(value)); }
+    void SendToolCode(ludo::Tool tool) override { Tell(ludo::ToolCode(tool)); }
+
+private:
+    void Tell(const std::string& s)
+    {
+        std::lock_guard<std::mutex> lock(m_toldMutex);
+        m_told.push_back(s);
+    }
+    std::mutex m_toldMutex;
+    Events m_told;
+};
+
+CPlexaWorkLudo::HandshakeTiming FastTiming(int limitMs = 500)
+{
+    CPlexaWorkLudo::HandshakeTiming t;
+    t.settleMs = 0;
+    t.openMs = 0;
+    t.doneMs = 0;
+    t.limitMs = limitMs;
+    return t;
+}
+
+class LudoBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_home.Enter();
+        CPlexaWorkLudo::s_nHoldCount = 0;
+    }
+
+    void TearDown() override { delete m_work; }
+
+    void SetConfig(const char* item, const char* attr, const char* value)
+    {
+        CConfigXML cfg;
+        ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
+        ASSERT_TRUE(cfg.WriteAttr(kSection, item, attr, value));
+        ASSERT_TRUE(cfg.Save());
+        cfg.Close();
+    }
+
+    // A new worker and board; the board answers the handshake like a type-20
+    // board unless told otherwise.
+    void Create(bool answering = true, CPlexaWorkLudo::HandshakeTiming timing = FastTiming())
+    {
+        m_work = new TestLudo();
+        m_work->SetHandshakeTiming(timing);
+        m_board = new LudoDevice();
+        if (answering) {
+            auto queries = std::make_shared<int>(0);
+            m_board->SetAnswer([queries](const Bytes& c) { return Type20Board(c, *queries); });
+        }
+    }
+
+    // Init with the recording pointer in place of the X one.
+    void Bind()
+    {
+        Create();
+        ASSERT_TRUE(m_work->Init(m_board));
+        m_mouse = new RecordingMouse();
+        m_mouse->LoadConstants();
+        m_work->m_pMouseCtrl.reset(m_mouse);
+    }
+
+    // One report through the base loop's checks and dispatch.
+    void Feed(const Bytes& p)
+    {
+        std::copy(p.begin(), p.end(), m_work->m_pData.get());
+        if (m_work->CheckPacket() && m_work->ParsePacket()) {
+            int kind = m_work->GetPacketKind();
+            if (kind == 0)
+                m_work->OnTouchDown();
+            else if (kind == 2)
+                m_work->OnTouchUp();
+        }
+    }
+
+    std::string MoveTo(double bx, double by) const
+    {
+        ScreenPoint p = m_work->m_pConversion->Convert(BoardPoint{bx, by});
+        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+
+    TempHome m_home;
+    TestLudo* m_work = nullptr;
+    LudoDevice* m_board = nullptr;     // owned by m_work after Init
+    RecordingMouse* m_mouse = nullptr; // owned by m_work
+};
+
+// ------------------------------------------------------------ handshake
+
+TEST_F(LudoBoard, HandshakeSendsTheTuningOfTheAnnouncedType)
+{
+    struct Case {
+        const char* gesture;
+        unsigned char settingsCommand;
+        int gestureOnAtEnd;
+    } cases[] = {{"0", ludo::CMD_GESTURE_OFF, 0}, {"1", ludo::CMD_GESTURE_ON, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        SetConfig("DriverSet", "GESTURE_T", c.gesture);
+        Create();
+        ASSERT_TRUE(m_work->Init(m_board));
+        std::vector<Bytes> writes = m_board->Writes();
+        ASSERT_GE(writes.size(), 5u);
+        EXPECT_EQ(writes[0], Command(c.settingsCommand)) << "the settings set the gesture mode";
+        EXPECT_EQ(writes[1], Command(ludo::CMD_OPEN)) << "an HID board's handshake opens with 40";
+        EXPECT_EQ(writes[2], Command(ludo::CMD_START));
+        const Bytes tuning = {0xEE, 0xCC, 0xF5, 0x0D, 0x07, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              (unsigned char)(0xEE ^ 0xCC ^ 0xF5 ^ 0x0D ^ 0x07)};
+        EXPECT_EQ(m_board->CountWrites(tuning), 1) << "the first row of type 20: F5 0D 07";
+        EXPECT_EQ(m_board->CountWrites(Command(ludo::CMD_GESTURE_ON)), c.gestureOnAtEnd);
+        delete m_work;
+        m_work = nullptr;
+    }
+}
+
+TEST_F(LudoBoard, ABoardThatNeverFinishesIsGivenUpWithinTheBound)
+{
+    struct Case {
+        const char* what;
+        std::function<void(LudoDevice&)> setup;
+    } cases[] = {
+        {"silent board", [](LudoDevice&) {}},
+        {"board that refuses the opening command", [](LudoDevice& b) { b.SetAccept(false); }},
+        {"board that only ever restarts the exchange",
+         [](LudoDevice& b) {
+             b.SetAnswer([](const Bytes& c) {
+                 return c[2] == ludo::CMD_START ? std::vector<Bytes>{Reply(0xC0)} : std::vector<Bytes>{};
+             });
+         }},
+        {"board that streams touches instead",
+         [](LudoDevice& b) {
+             b.SetAnswer([](const Bytes&) { return std::vector<Bytes>{Touch(0xB1, 100, 100)}; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Create(false, FastTiming(400));
+        c.setup(*m_board);
+        testing::internal::CaptureStdout();
+        auto init = std::async(std::launch::async, [this] { return m_work->Init(m_board); });
+        ASSERT_EQ(init.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "hangs";
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(init.get());
+        EXPECT_NE(out.find("**ZQLog**Ludo board did not finish its configuration"), std::string::npos)
+            << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+        delete m_work;
+        m_work = nullptr;
+    }
+}
+
+TEST_F(LudoBoard, UnplugDuringTheHandshakeEndsIt)
+{
+    // A bound far beyond the test's patience: only the unplug can end it.
+    Create(false, FastTiming(600000));
+    auto init = std::async(std::launch::async, [this] { return m_work->Init(m_board); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(init.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the silent board keeps the handshake asking";
+    m_board->Unplug();
+    ASSERT_EQ(init.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    init.get();
+}
+
+TEST_F(LudoBoard, StoppingTheWorkerEndsAHandshakeAfterAReconnection)
+{
+    Create(true, FastTiming(600000));
+    ASSERT_TRUE(m_work->Init(m_board));
+    // The reconnection's handshake would wait a minute before it asks.
+    CPlexaWorkLudo::HandshakeTiming slow = FastTiming(600000);
+    slow.settleMs = 60000;
+    m_work->SetHandshakeTiming(slow);
+    ASSERT_EQ(m_work->Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(m_work->Run(), wxTHREAD_NO_ERROR);
+    // Silent long enough to be reported gone (9 failed reads), then back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_board->Queue(Touch(0xB0, 100, 100));
+    for (int i = 0; i < 200 && !m_board->Drained(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(m_board->Drained());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto stop = std::async(std::launch::async, [this] {
+        m_work->Delete();
+        m_work->Wait();
+    });
+    EXPECT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the handshake's pause held the worker";
+    stop.wait();
+}
+
+// ------------------------------------------------------------ touches
+
+TEST_F(LudoBoard, TouchReportsPressDragAndReleaseAtTheSubUnitPosition)
+{
+    Bind();
+    // |dx| 5 odd, intensities 10 and 10: x = 258 * 256 + 127.
+    Feed(Packet(0xB0, 0x100, 10, 0x105, 10, 0x200, 10, 0x204, 10));
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(258 * 256 + 127, 0x202 * 256 + 127), "down1"}));
+    // X1 = X2: no fraction, whatever the intensities.
+    Feed(Packet(0xB0, 0x180, 200, 0x180, 3, 0x200, 10, 0x204, 10));
+    EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(0x180 * 256, 0x202 * 256 + 127)}))
+        << "the first drag report moves straight there";
+    Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(m_mouse->Take(), Events{"up1"});
+    // A report with a wrong checksum is dropped.
+    Bytes bad = Touch(0xB0, 0x300, 0x300);
+    bad[15] ^= 0xFF;
+    Feed(bad);
+    EXPECT_TRUE(m_mouse->Take().empty());
+}
+
+TEST_F(LudoBoard, TheFirstB2ReportOfARunAfterAServedRunIsHeldBack)
+{
+    Bind();
+    const Bytes b2 = Touch(0xB2, 0x100, 0x100), b0 = Touch(0xB0, 0x100, 0x100);
+    struct Step {
+        const Bytes* report;
+        bool moves;
+    } steps[] = {
+        {&b2, false}, {&b2, true}, {&b2, true}, // run 1: held once
+        {&b0, true},                            // another kind ends the run
+        {&b2, false}, {&b2, true},              // run 2: held once again
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        Feed(*s.report);
+        EXPECT_EQ(!m_mouse->Take().empty(), s.moves) << "report " << i++;
+    }
+}
+
+TEST_F(LudoBoard, TheFirstPressReportOfATouchNamesTheTool)
+{
+    SetConfig("DriverSet", "VALUE1_T", "30");
+    SetConfig("DriverSet", "VALUE2_T", "60");
+    SetConfig("DriverSet", "GESTURE_T", "1");
+    Bind();
+    struct Case {
+        int diag;
+        const char* code;
+    } cases[] = {{6, "pend"}, {7, "moue"}, {12, "moue"}, {13, "earh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diag);
+        Feed(Touch(0xB1, 0x100, 0x100, c.diag));
+        Feed(Touch(0xB1, 0x100, 0x100, 30));
+        EXPECT_EQ(m_work->Told(), Events{c.code}) << "once, on the first report";
+        EXPECT_EQ(m_mouse->Take().size(), 3u) << "both reports still drive the pointer";
+        Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+        m_mouse->Take();
+    }
+    // Size reporting takes precedence: the size itself is advised.
+    ASSERT_TRUE(m_work->Control(CONTROL_SIZE_REPORT, 1));
+    Feed(Touch(0xB1, 0x100, 0x100, 9));
+    EXPECT_EQ(m_work->Told(), Events{"9"});
+    EXPECT_FALSE(m_work->Control(CONTROL_SIZE_REPORT, 2));
+    // A touch that starts with another kind has had its first report.
+    ASSERT_TRUE(m_work->Control(CONTROL_SIZE_REPORT, 0));
+    Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+    Feed(Touch(0xB0, 0x100, 0x100, 9));
+    Feed(Touch(0xB1, 0x100, 0x100, 9));
+    EXPECT_TRUE(m_work->Told().empty());
+}
+
+TEST_F(LudoBoard, MeasurementSendsTheMeanOfThirtySizesOfOneTouch)
+{
+    Bind();
+    EXPECT_FALSE(m_work->Control(CONTROL_AUTO, 4));
+    // A release before the 31st report discards the samples.
+    ASSERT_TRUE(m_work->Control(CONTROL_AUTO, 2));
+    for (int i = 0; i < 20; ++i)
+        Feed(Touch(0xB1, 0x100, 0x100, 5 + i % 16));
+    Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(m_work->GetAutoCount(), 0);
+
+    int sum = 0;
+    for (int i = 0; i < 30; ++i) {
+        sum += 5 + i % 16;
+        Feed(Touch(0xB1, 0x100, 0x100, 5 + i % 16));
+    }
+    EXPECT_TRUE(m_work->Told().empty()) << "no tool or size while measuring";
+    Feed(Touch(0xB1, 0x100, 0x100, 2));
+    EXPECT_EQ(m_work->Told(), Events{std::to_string(sum / 30)});
+    EXPECT_EQ(m_work->GetAutoMode(), 0);
+    Feed(Touch(0xB1, 0x100, 0x100, 10));
+    EXPECT_TRUE(m_work->Told().empty()) << "sent once";
+}
+
+} // namespace
