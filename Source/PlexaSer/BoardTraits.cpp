@@ -1,6 +1,7 @@
 // The board-traits table: one row per work type the driver knows.
 #include "BoardTraits.h"
 
+#include "CPlexaWorkPell.h"
 #include "CPlexaWorkZorvik.h"
 
 #include <cstring>
@@ -51,8 +52,8 @@ const BoardTraits kTable[] = {
     {14, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {15, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {16, nullptr,                    "PlexaWorkSabu",       "StyleSabu",      false, 0,         nullptr,      HABIT_SILENT_LOOP},
-    {17, nullptr,                    "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
-    {18, nullptr,                    "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
+    {17, Create<CPlexaWorkPell>,     "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
+    {18, Create<CPlexaWorkPell>,     "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {19, nullptr,                    nullptr,               "StylePellot",    false, 0,         nullptr,      HABIT_NONE},
     {20, nullptr,                    "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
     {21, nullptr,                    "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
