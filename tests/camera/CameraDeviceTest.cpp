@@ -83,6 +83,9 @@ TEST(CameraDevice, PenRecordsArriveAndCloseJoinsTheProcessing)
     scene.Texture(20, 30, 156).Noise(2);
     camera.SetScene(scene);
     char path[] = "/dev/null";
+    // A sanitizer starts a helper thread of its own with the first thread
+    // the program makes: let that happen before counting.
+    std::thread([] {}).join();
     const int before = ThreadCount();
     std::unique_ptr<CDeviceCam> dev(new CDeviceCam(CameraEntry(path), &camera));
     ASSERT_TRUE(dev->Open());
