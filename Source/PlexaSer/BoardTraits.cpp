@@ -5,6 +5,7 @@
 #include "CPlexaWorkGormet.h"
 #include "CPlexaWorkLudo.h"
 #include "CPlexaWorkMelkat.h"
+#include "CPlexaWorkPell.h"
 #include "CPlexaWorkSabu.h"
 #include "CPlexaWorkZorv.h"
 #include "CPlexaWorkZorvel.h"
@@ -59,8 +60,8 @@ const BoardTraits kTable[] = {
     {14, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {15, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {16, Create<CPlexaWorkSabu>,     "PlexaWorkSabu",       "StyleSabu",      false, 0,         nullptr,      HABIT_SILENT_LOOP},
-    {17, nullptr,                    "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
-    {18, nullptr,                    "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
+    {17, Create<CPlexaWorkPell>,     "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
+    {18, Create<CPlexaWorkPell>,     "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {19, nullptr,                    nullptr,               "StylePellot",    false, 0,         nullptr,      HABIT_NONE},
     {20, Create<CPlexaWorkZorv>,     "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},
     {21, Create<CPlexaWorkZorvel>,   "PlexaWorkZorv",       "StyleZorv",      true,  0,         nullptr,      kZorvik},

@@ -3,6 +3,7 @@
 #include "BoardTraits.h"
 #include "CConfigXML.h"
 #include "CConversion.h"
+#include "CConversionATF.h"
 
 #include <X11/Xlib.h>
 
@@ -219,5 +220,7 @@ BoardPoint CConversionBase::GetScreenDot(int k) const
 std::unique_ptr<CConversionBase> CreateConversion(const wxString& workType,
                                                   const wxString& section)
 {
+    if (HasHabit(workType, HABIT_CAMERA_CONVERSION))
+        return std::make_unique<CConversionATF>(workType, section);
     return std::make_unique<CConversion>(workType, section);
 }

@@ -52,6 +52,9 @@ public:
     virtual bool ConvertTo(const double pt[2], int out[2]) const;
     // Reads the calibration grid of the work type from the settings file.
     virtual void LoadDots();
+    // True when the last Update refused the stored grid and kept the
+    // calibration it had (the grid conversion takes every grid).
+    virtual bool WasRefused() const { return false; }
 
     // Reads the screen size, then Update.
     void Init();
@@ -87,9 +90,10 @@ protected:
     WorkRect m_rcWork;
 };
 
-// The conversion for a work type, not yet loaded (call Init). Every work
-// type uses the grid interpolation of CConversion for now; `section` is the
-// item under the work type that holds the grid ("coordinate").
+// The conversion for a work type, not yet loaded (call Init): the
+// perspective conversion of CConversionATF for the camera boards' work-type
+// string, the grid interpolation of CConversion for every other; `section`
+// is the item under the work type that holds the grid ("coordinate").
 std::unique_ptr<CConversionBase> CreateConversion(const wxString& workType,
                                                   const wxString& section);
 

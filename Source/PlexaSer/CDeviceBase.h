@@ -58,8 +58,8 @@ private:
     bool ApplyBoardAnswer(const unsigned char* answer);
 };
 
-// Creates the device for a table entry: kind 1 HID; serial and camera
-// devices are not built yet (null), nor is any other kind. The caller owns it.
+// Creates the device for a table entry: kind 1 HID, 2 serial (CP210x
+// bridge), 3 camera; null for any other kind. The caller owns it.
 CDeviceBase* CreateDevice(const DeviceInfo& info);
 
 #endif

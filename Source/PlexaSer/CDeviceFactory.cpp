@@ -1,6 +1,7 @@
 // The device factory: the device class of each transport.
 #include "CDeviceBase.h"
 
+#include "CDeviceCam.h"
 #include "CDeviceCom.h"
 #include "CDeviceHid.h"
 
@@ -11,8 +12,9 @@ CDeviceBase* CreateDevice(const DeviceInfo& info)
         return new CDeviceHid(info);
     case DEVICE_KIND_SERIAL:
         return new CDeviceCom(info);
+    case DEVICE_KIND_CAMERA:
+        return new CDeviceCam(info);
     default:
-        // Camera devices (3) are not available in this build.
         return nullptr;
     }
 }

@@ -297,6 +297,9 @@ void CPlexaWorkBase::ReloadConversion()
     if (!next)
         return;
     next->Init();
+    // A grid the conversion refuses leaves the calibration in use as it is.
+    if (next->WasRefused() && m_pConversion)
+        return;
     m_pConversion = std::move(next);
 }
 

@@ -1,5 +1,6 @@
 // The device table, the factory and identity by path.
 #include "CDeviceBase.h"
+#include "CDeviceCam.h"
 #include "CDeviceCom.h"
 #include "CDeviceHid.h"
 
@@ -31,15 +32,16 @@ TEST(DeviceTable, ListsTheZorvikAndZorvikanBoardsInOrder)
 
 TEST(CreateDevice, KindSelectsTheTransport)
 {
-    enum Made { NONE, HID, SERIAL };
+    enum Made { NONE, HID, SERIAL, CAMERA };
     struct Case { int kind; Made made; };
-    // Camera devices (3) are not part of this build yet.
-    const Case cases[] = {{1, HID}, {2, SERIAL}, {3, NONE}, {4, NONE}, {0, NONE}, {-1, NONE}};
+    const Case cases[] = {{1, HID}, {2, SERIAL}, {3, CAMERA}, {4, NONE}, {0, NONE}, {-1, NONE}};
     for (const Case& c : cases) {
         DeviceInfo info{0x1224, 0x1477, c.kind, 115200, nullptr, 22, 0};
         std::unique_ptr<CDeviceBase> dev(CreateDevice(info));
         EXPECT_EQ(c.made == HID, dynamic_cast<CDeviceHid*>(dev.get()) != nullptr) << "kind " << c.kind;
         EXPECT_EQ(c.made == SERIAL, dynamic_cast<CDeviceCom*>(dev.get()) != nullptr)
+            << "kind " << c.kind;
+        EXPECT_EQ(c.made == CAMERA, dynamic_cast<CDeviceCam*>(dev.get()) != nullptr)
             << "kind " << c.kind;
         if (c.made == NONE) {
             EXPECT_EQ(nullptr, dev) << "kind " << c.kind;
