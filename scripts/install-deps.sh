@@ -10,6 +10,7 @@ libx11-dev libxtst-dev libxi-dev x11-utils xvfb xauth
 umockdev libumockdev-dev libglib2.0-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 iproute2 util-linux procps
+libpng-dev dpkg-dev fakeroot lintian
 "
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 missing=""
