@@ -20,7 +20,11 @@ mkfifo "$fifo"
 companion="" watch="" tee_pid=""
 stop_all() {
   for p in $watch $companion; do kill "$p" 2>/dev/null; done
-  for p in $watch $companion $tee_pid; do wait "$p" 2>/dev/null; done
+  for p in $watch $companion; do wait "$p" 2>/dev/null; done
+  # tee has the companion's last lines by now; it must not wait on a fifo
+  # that no writer will open.
+  sleep 0.2
+  [ -z "$tee_pid" ] || { kill "$tee_pid" 2>/dev/null; wait "$tee_pid" 2>/dev/null; }
   rm -f "$fifo"
 }
 trap 'stop_all; exit 130' INT TERM
