@@ -50,8 +50,10 @@ echo "$got" | grep -qx '2 x #ZQ@IsStart' || { echo "summary lacks 2 x IsStart"; 
 echo "$got" | grep -q '^[1-9][0-9]* x #ZQ@DisConnect@StyleZorvik$' || { echo "summary lacks DisConnect"; fail=1; }
 grep -qF "$(cat "$summary" | head -n 1)" "$out" || { echo "the summary was not printed"; fail=1; }
 
+# On an X server of its own: the demo's server resets when its last client
+# goes, and a connection made during that reset can wait forever.
 DEMO_PICTURE=$DEMO_OUT/pointer-path.png DEMO_SCRIPT=$src/tools/virtual-board/demo.script \
-  SLATEWICK_SOURCE_DIR=$src SLATEWICK_BINARY_DIR=$BUILD_DIR "$check" || fail=1
+  SLATEWICK_SOURCE_DIR=$src SLATEWICK_BINARY_DIR=$BUILD_DIR "$src/tests/support/with-xvfb.sh" "$check" || fail=1
 
 [ $fail -eq 0 ] || tail -n 60 "$out"
 rm -rf "$home"
