@@ -11,6 +11,7 @@ umockdev libumockdev-dev libglib2.0-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev libopencv-dev
 iproute2 util-linux procps
 locales
+libpng-dev dpkg-dev fakeroot lintian
 "
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 missing=""

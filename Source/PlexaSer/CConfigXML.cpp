@@ -50,15 +50,24 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// The file a save must replace: the target of a symbolic link, so a linked
-// settings file stays linked and the link's target gets the new contents.
-std::string SaveTarget(const std::string& path)
+// The file a save must replace: the target of a symbolic link (followed
+// link by link, a dangling one included), so a linked settings file stays
+// linked and the link's target gets the new contents.
+std::string LinkTarget(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved))
-        return resolved;
-    return path;
+    std::string current = path;
+    for (int depth = 0; depth < 16; ++depth) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        char target[PATH_MAX];
+        ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            return current;
+        target[n] = '\0';
+        current = target[0] == '/' ? std::string(target) : DirectoryOf(current) + "/" + target;
+    }
+    return current;
 }
 
 // Makes the rename itself durable.
@@ -71,26 +80,45 @@ void SyncDirectory(const std::string& dir)
     }
 }
 
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Writes `doc` to a fresh file in the directory of `path`, flushes it to the
 // disk and renames it over `path`, so readers never see a partial file.
-bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& linkPath)
+// `tempMade` tells whether the fresh file could be made at all. On failure
+// errno tells why.
+bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& path, bool* tempMade)
 {
-    const std::string path = SaveTarget(linkPath);
     std::string tmpl = DirectoryOf(path) + "/.config.xml.XXXXXX";
     int fd = mkstemp(&tmpl[0]);
+    *tempMade = fd >= 0;
     if (fd < 0)
         return false;
     struct stat st;
     bool existed = stat(path.c_str(), &st) == 0;
     mode_t mode = existed ? (st.st_mode & 07777) : 0644;
     // Keep the owner too where the process may (a driver run by root must not
-    // take the user's file away); failure leaves the caller's ownership.
-    if (existed && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // take the user's file away); a user may still keep the file's group, so
+    // the other users who share it can go on writing it.
+    if (existed && fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, (uid_t)-1, st.st_gid) != 0) {
     }
     FILE* fp = fdopen(fd, "w");
     if (!fp) {
+        int err = errno;
         close(fd);
         unlink(tmpl.c_str());
+        errno = err;
         return false;
     }
     bool ok = doc.SaveFile(fp) == tinyxml2::XML_SUCCESS;
@@ -99,14 +127,44 @@ bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& linkPath)
     ok = ok && fsync(fd) == 0;
     ok = (std::fclose(fp) == 0) && ok;
     ok = ok && rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        int err = errno;
         unlink(tmpl.c_str());
-    else
+        errno = err;
+    } else {
         SyncDirectory(DirectoryOf(path));
+    }
+    return ok;
+}
+
+// For a file its users may write although they may not create files beside
+// it: the new text overwrites the old from the start and the file is cut to
+// its length. Not atomic (a reader may meet a mix for a moment and retries),
+// but the file is never left empty or cut short by a failed open.
+bool WriteInPlace(tinyxml2::XMLDocument& doc, const std::string& path)
+{
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    const char* text = printer.CStr();
+    const size_t size = static_cast<size_t>(printer.CStrSize() - 1); // less the terminator
+    int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, text, size) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+              fsync(fd) == 0;
+    int err = errno;
+    ok = (close(fd) == 0) && ok;
+    if (!ok)
+        errno = err;
     return ok;
 }
 
 } // namespace
+
+std::string ConfigLinkTarget(const std::string& path)
+{
+    return LinkTarget(path);
+}
 
 CConfigXML::CConfigXML() : m_pDoc(nullptr), m_bLoaded(false) {}
 
@@ -148,7 +206,20 @@ bool CConfigXML::Save()
     std::lock_guard<std::mutex> lock(g_configMutex);
     if (!m_bLoaded || !m_pDoc)
         return false;
-    return ReplaceFile(*m_pDoc, m_strPath);
+    const std::string target = ConfigLinkTarget(m_strPath);
+    bool tempMade = false;
+    errno = 0;
+    if (ReplaceFile(*m_pDoc, target, &tempMade))
+        return true;
+    // The directory takes no new file (the settings' users may write the
+    // file, not its folder): the file itself is rewritten.
+    if (!tempMade && (errno == EACCES || errno == EPERM) && WriteInPlace(*m_pDoc, target))
+        return true;
+    const int err = errno;
+    std::printf("**ZQLog**%s not saved: %s\n", m_strPath.c_str(),
+                err ? std::strerror(err) : "the document could not be written");
+    std::fflush(stdout);
+    return false;
 }
 
 tinyxml2::XMLElement* CConfigXML::FindItem(const char* section, const char* item) const

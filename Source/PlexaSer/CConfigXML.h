@@ -18,6 +18,10 @@ class XMLElement;
 // The settings file relative to the driver's working directory.
 #define CONFIG_XML_PATH "Config/config.xml"
 
+// The file behind `path`: symbolic links followed (a dangling one too), the
+// path itself when it is no link.
+std::string ConfigLinkTarget(const std::string& path);
+
 class CConfigXML {
 public:
     CConfigXML();
@@ -30,8 +34,11 @@ public:
     bool Open(const char* path);
     void Close();
     // Writes the whole document to a temporary file beside the original and
-    // renames it into place, so the file on disk is always complete.
-    // Returns false when nothing was loaded or the file could not be replaced.
+    // renames it into place, so the file on disk is always complete; a
+    // symbolic link is followed and stays. Where no file may be made beside
+    // it but the file itself may be written, it is rewritten in place.
+    // A save that fails prints "**ZQLog**<path> not saved: <why>".
+    // Returns false when nothing was loaded or the file could not be written.
     bool Save();
 
     tinyxml2::XMLElement* FindItem(const char* section, const char* item) const;

@@ -2,6 +2,8 @@
 // command events and timers, child processes, orderly stop on signals.
 #include "CPlexaApp.h"
 
+#include "CConfigXML.h"
+#include "SettingsFileCheck.h"
 #include "ToolkitEnv.h"
 
 #include <wx/filefn.h>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <unistd.h>
 
@@ -115,6 +118,7 @@ bool CPlexaApp::OnInit()
     }
     InstallStopSignals();
     LogOut(0, "Vek_Driver", 0);
+    CheckSettings();
     InitLog();
     if (!StartIPCServer())
         return false;
@@ -131,6 +135,14 @@ int CPlexaApp::OnExit()
     DeleteIPCSocket();
     StopDeviceNotify();
     return 0;
+}
+
+void CPlexaApp::CheckSettings()
+{
+    SettingsCheckResult r =
+        CheckSettingsFile(CONFIG_XML_PATH, CONFIG_XML_DEFAULT_PATH, static_cast<long>(std::time(nullptr)));
+    if (!r.message.empty())
+        PrintLine(r.message.c_str());
 }
 
 bool CPlexaApp::IsAnotherInstanceRunning()

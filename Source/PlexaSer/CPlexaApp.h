@@ -130,6 +130,9 @@ private:
 
     // Takes the single-instance lock; true when another driver holds it.
     bool IsAnotherInstanceRunning();
+    // A missing or broken settings file gets the default in its place (a
+    // broken one is kept aside); one console line says what was done.
+    void CheckSettings();
     // SIGTERM, SIGINT and SIGHUP end the main loop (handled on the main
     // thread), so OnExit tears down in order.
     void InstallStopSignals();
