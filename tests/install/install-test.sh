@@ -45,7 +45,8 @@ rules=$(find "$dest" -path '*/udev/rules.d/60-slatewick.rules' | head -n 1)
 [ -n "$rules" ] || bad "no udev rules installed"
 [ -n "$rules" ] && check "${rules#"$dest"/}" 644 f
 if [ "$kadmo" = 1 ]; then
-  ls "$dest"/usr/lib/libkadmo.so* >/dev/null 2>&1 || bad "libkadmo not installed"
+  ls "$dest"/usr/lib/*/libkadmo.so.1 "$dest"/usr/lib/libkadmo.so.1 2>/dev/null | grep -q . ||
+    bad "libkadmo not installed"
   [ -f "$dest/usr/include/kadmo.h" ] || bad "libkadmo's header not installed"
 fi
 for helper in Orient_Run:$orient NotTouch_Run:$nottouch; do
@@ -96,6 +97,9 @@ cat >"$conf" <<'CONF'
 1477 1224 1 0 22
 zz 1 1 0 22
 CONF
+# The installed programs find the installed libkadmo, as they would in /usr.
+LD_LIBRARY_PATH=$(dirname "$(ls "$dest"/usr/lib/*/libkadmo.so.1 "$dest"/usr/lib/libkadmo.so.1 2>/dev/null | head -n 1)" 2>/dev/null)
+export LD_LIBRARY_PATH
 out=$("$dest/usr/sbin/slatewick-udev-rules" --devices "$conf" 2>"$dest/gen.err")
 [ $? -eq 0 ] || bad "generator failed: $(cat "$dest/gen.err")"
 want='SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="1a2b", ATTR{idProduct}=="3c4d", TAG+="uaccess"
