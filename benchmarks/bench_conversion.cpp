@@ -2,19 +2,17 @@
 // The "allocs" counter is the number of heap allocations per point.
 #include "CConversion.h"
 
+#include "AllocCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<long> g_allocs{0};
 
 // A conversion on a 1920 x 1080 screen without an X display.
 class BenchConversion : public CConversion {
@@ -64,14 +62,14 @@ void BM_Convert(benchmark::State& state)
         pts[k][1] = 33000.0 - 509.0 * k;
     }
     int k = 0;
-    const long before = g_allocs.load();
+    const long before = testkit::AllocationCount();
     for (auto _ : state) {
         ScreenPoint p = conv.Convert(pts[k]);
         benchmark::DoNotOptimize(p);
         k = (k + 1) & 63;
     }
     state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - before),
+        benchmark::Counter(static_cast<double>(testkit::AllocationCount() - before),
                            benchmark::Counter::kAvgIterations);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
@@ -79,28 +77,5 @@ void BM_Convert(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Convert)->Arg(4)->Arg(9)->Arg(20);
-
-// Global allocation is replaced to count it. GCC takes the free() of the
-// replacement delete for a mismatch with the replaced new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

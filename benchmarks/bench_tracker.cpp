@@ -2,16 +2,14 @@
 // The "allocs" counter is the number of heap allocations per update.
 #include "CTouchTracker.h"
 
+#include "AllocCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
-
-std::atomic<long> g_allocs{0};
 
 void BM_TrackerUpdate(benchmark::State& state)
 {
@@ -29,42 +27,19 @@ void BM_TrackerUpdate(benchmark::State& state)
     };
     fill();
     tracker.Update(contacts);
-    const long before = g_allocs.load();
+    const long before = testkit::AllocationCount();
     for (auto _ : state) {
         fill();
         tracker.Update(contacts);
         benchmark::DoNotOptimize(contacts.data());
     }
     state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - before),
+        benchmark::Counter(static_cast<double>(testkit::AllocationCount() - before),
                            benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
 
 BENCHMARK(BM_TrackerUpdate)->Arg(2)->Arg(4)->Arg(10);
-
-// Global allocation is replaced to count it. GCC takes the free() of the
-// replacement delete for a mismatch with the replaced new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

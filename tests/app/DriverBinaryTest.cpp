@@ -11,8 +11,8 @@
 #include <string>
 #include <unistd.h>
 
-using apptest::DriverProcess;
-using apptest::WaitListening;
+using testkit::DriverProcess;
+using testkit::WaitListening;
 using testsupport::TempHome;
 
 namespace {

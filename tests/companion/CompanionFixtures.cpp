@@ -45,62 +45,6 @@ ScopedBinding::~ScopedBinding()
     CCompanionBinding::InstallForTest(nullptr);
 }
 
-UdpPeer::UdpPeer(int port, const char* address)
-{
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, address, &addr.sin_addr);
-    if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-UdpPeer::~UdpPeer()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-std::string UdpPeer::Receive(int ms)
-{
-    std::string got;
-    bool have = false;
-    RunEventLoop(ms, [&]() {
-        char buf[2048];
-        ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        if (n >= 0) {
-            got.assign(buf, static_cast<size_t>(n));
-            have = true;
-        }
-        return have;
-    });
-    return got;
-}
-
-void UdpPeer::Drain()
-{
-    RunEventLoop(50);
-    char buf[2048];
-    while (::recv(m_fd, buf, sizeof buf, 0) >= 0) {
-    }
-}
-
-bool UdpPeer::Send(const std::string& data, const char* address, int port)
-{
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, address, &to.sin_addr);
-    ssize_t n = ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                         sizeof to);
-    ::close(fd);
-    return n == static_cast<ssize_t>(data.size());
-}
-
 std::string StandInPath()
 {
     return testsupport::BinaryDir() + "/tools/companion/slatewick-companion";

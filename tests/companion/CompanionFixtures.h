@@ -1,6 +1,6 @@
-// Shared pieces of the companion-channel tests: a recording board binding,
-// the companion's end of the UDP channel, and the stand-in program run as a
-// child process.
+// Shared pieces of the companion-channel tests: a recording board binding
+// and the stand-in program run as a child process. The companion's end of
+// the UDP channel is the shared testkit::UdpListener (CompanionListeners.h).
 #ifndef SLATEWICK_COMPANIONFIXTURES_H
 #define SLATEWICK_COMPANIONFIXTURES_H
 
@@ -48,24 +48,6 @@ public:
 
 private:
     RecordingBinding* m_pBinding;
-};
-
-// A UDP socket bound to address:port (the companion's end is
-// 127.0.0.1:10000); sends from an ephemeral port.
-class UdpPeer {
-public:
-    explicit UdpPeer(int port = 10000, const char* address = "127.0.0.1");
-    ~UdpPeer();
-    bool IsOk() const { return m_fd >= 0; }
-    // Waits up to `ms` while running the event loop; "" when nothing came.
-    std::string Receive(int ms = 2000);
-    // Everything already queued is thrown away (after a short settle).
-    void Drain();
-    static bool Send(const std::string& data, const char* address = "127.0.0.1",
-                     int port = 9999);
-
-private:
-    int m_fd;
 };
 
 // The stand-in program with its standard input and output on pipes.

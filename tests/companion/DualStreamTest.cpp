@@ -3,6 +3,7 @@
 // worker's sends.
 #include "CPlexaApp.h"
 #include "CPlexaDualSock.h"
+#include "CompanionListeners.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,65 +21,9 @@
 
 namespace {
 
+using testkit::DualListener;
+
 const int kPort = 5757;
-
-// A listening TCP socket on 127.0.0.1 standing for the companion.
-class Listener {
-public:
-    explicit Listener(int port, int backlog = 8)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(m_fd, backlog) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~Listener()
-    {
-        if (m_client >= 0)
-            ::close(m_client);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool IsOk() const { return m_fd >= 0; }
-    bool Accept()
-    {
-        if (m_client >= 0)
-            ::close(m_client);
-        m_client = ::accept(m_fd, nullptr, nullptr);
-        return m_client >= 0;
-    }
-    void SmallReceiveBuffer()
-    {
-        int size = 65536;
-        ::setsockopt(m_client, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    // Reads whatever arrives until the sender has been quiet for `quietMs`.
-    std::vector<unsigned char> ReadAll(int quietMs = 300)
-    {
-        std::vector<unsigned char> bytes;
-        pollfd p{m_client, POLLIN, 0};
-        unsigned char buf[65536];
-        while (::poll(&p, 1, quietMs) > 0) {
-            ssize_t n = ::read(m_client, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            bytes.insert(bytes.end(), buf, buf + n);
-        }
-        return bytes;
-    }
-
-private:
-    int m_fd = -1;
-    int m_client = -1;
-};
 
 int32_t Field(const std::vector<unsigned char>& b, size_t record, int field)
 {
@@ -89,8 +34,8 @@ int32_t Field(const std::vector<unsigned char>& b, size_t record, int field)
 
 TEST(DualStream, RecordsAreFiveLittleEndianIntegers)
 {
-    Listener companion(kPort);
-    ASSERT_TRUE(companion.IsOk());
+    DualListener companion(kPort);
+    ASSERT_TRUE(companion.Ok());
     ASSERT_TRUE(wxGetApp().OpenDualSock(kPort));
     ASSERT_TRUE(companion.Accept());
     wxGetApp().SendDualMouse(1, 100, 200);
@@ -119,8 +64,8 @@ TEST(DualStream, RefusedOrUnansweredConnectionFails)
 
     // A companion whose accept queue is full never completes the handshake:
     // the open gives up instead of waiting for the system's time-out.
-    Listener stuck(kPort + 2, 0);
-    ASSERT_TRUE(stuck.IsOk());
+    DualListener stuck(kPort + 2, 0);
+    ASSERT_TRUE(stuck.Ok());
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -140,8 +85,8 @@ TEST(DualStream, RefusedOrUnansweredConnectionFails)
 
 TEST(DualStream, CompanionThatStopsReadingLosesWholeRecordsOnly)
 {
-    Listener companion(kPort + 3);
-    ASSERT_TRUE(companion.IsOk());
+    DualListener companion(kPort + 3);
+    ASSERT_TRUE(companion.Ok());
     ASSERT_TRUE(wxGetApp().OpenDualSock(kPort + 3));
     ASSERT_TRUE(companion.Accept());
     companion.SmallReceiveBuffer();
@@ -175,8 +120,8 @@ TEST(DualStream, CompanionThatStopsReadingLosesWholeRecordsOnly)
 
 TEST(DualStream, CloseRacingTheWorkersSends)
 {
-    Listener companion(kPort + 4, 64);
-    ASSERT_TRUE(companion.IsOk());
+    DualListener companion(kPort + 4, 64);
+    ASSERT_TRUE(companion.Ok());
     std::atomic<bool> stop{false};
     std::thread worker([&] {
         while (!stop) {

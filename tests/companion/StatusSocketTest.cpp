@@ -4,21 +4,23 @@
 #include "CPlexaApp.h"
 #include "CPlexaIPCSock.h"
 #include "CompanionFixtures.h"
+#include "CompanionListeners.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+using testkit::UdpListener;
 using testsupport::RunEventLoop;
 
 namespace {
 
 // Every earlier datagram has been handled once the answer to "#ZQ@Start"
 // is back: the socket reads its datagrams in order.
-void Settle(UdpPeer& peer)
+void Settle(UdpListener& peer)
 {
-    ASSERT_TRUE(UdpPeer::Send("#ZQ@Start"));
+    ASSERT_TRUE(UdpListener::Send("#ZQ@Start"));
     ASSERT_NE(peer.Receive(), "");
 }
 
@@ -26,7 +28,7 @@ class StatusSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(peer.IsOk());
+        ASSERT_TRUE(peer.Ok());
         ASSERT_TRUE(wxGetApp().CreateIPCSock());
         peer.Drain();
     }
@@ -41,7 +43,7 @@ protected:
     }
 
     ScopedBinding binding;
-    UdpPeer peer;
+    UdpListener peer;
 };
 
 struct CommandCase {
@@ -77,7 +79,7 @@ TEST_F(StatusSocketTest, CommandsGiveTheirAnswersAndControls)
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.datagram);
         Bind(c.bound);
-        ASSERT_TRUE(UdpPeer::Send(c.datagram));
+        ASSERT_TRUE(UdpListener::Send(c.datagram));
         if (*c.reply) {
             EXPECT_EQ(peer.Receive(), c.reply);
         }
@@ -89,7 +91,7 @@ TEST_F(StatusSocketTest, CommandsGiveTheirAnswersAndControls)
     for (const auto& c : cut) {
         SCOPED_TRACE(c.first.size());
         Bind(true);
-        ASSERT_TRUE(UdpPeer::Send(c.first));
+        ASSERT_TRUE(UdpListener::Send(c.first));
         Settle(peer);
         EXPECT_EQ(binding->Calls(), (std::vector<ControlCall>{{9, c.second}}));
         EXPECT_EQ(g_nDualParam.load(), c.second);
@@ -102,12 +104,12 @@ TEST_F(StatusSocketTest, CommandsSetTheProcessFlags)
     const std::pair<const char*, bool> frame[] = {
         {"#ZQ@InBoardFrm", true}, {"#ZQ@NotInBoardFrm", false}, {"#ZQ@InBoardFrm", true}};
     for (const auto& c : frame) {
-        ASSERT_TRUE(UdpPeer::Send(c.first));
+        ASSERT_TRUE(UdpListener::Send(c.first));
         Settle(peer);
         EXPECT_EQ(g_bInBoardFrame.load(), c.second) << c.first;
     }
-    ASSERT_TRUE(UdpPeer::Send("#ZQ@Close"));
-    ASSERT_TRUE(UdpPeer::Send("#ZQ@Earea"));
+    ASSERT_TRUE(UdpListener::Send("#ZQ@Close"));
+    ASSERT_TRUE(UdpListener::Send("#ZQ@Earea"));
     RunEventLoop(2000, [] { return !g_bSoftConnected.load(); });
     EXPECT_FALSE(g_bSoftConnected.load());
     Settle(peer); // "Start" connects again
@@ -154,7 +156,7 @@ TEST_F(StatusSocketTest, WorkerSendsWhileCommandsArrive)
         }
     });
     for (int i = 0; i < 50; ++i)
-        UdpPeer::Send("#ZQ@StartDual@7");
+        UdpListener::Send("#ZQ@StartDual@7");
     RunEventLoop(500);
     stop = true;
     worker.join();
@@ -168,8 +170,8 @@ TEST_F(StatusSocketTest, OnlyTheLoopbackAddressListens)
     std::string other = AddNonLoopbackAddress();
     ASSERT_NE(other, "") << "cannot add an address in the test's namespace";
     Bind(true);
-    ASSERT_TRUE(UdpPeer::Send("#ZQ@StartDual@5", other.c_str()));
-    ASSERT_TRUE(UdpPeer::Send("#ZQ@Start", other.c_str()));
+    ASSERT_TRUE(UdpListener::Send("#ZQ@StartDual@5", other.c_str()));
+    ASSERT_TRUE(UdpListener::Send("#ZQ@Start", other.c_str()));
     EXPECT_EQ(peer.Receive(500), "");
     Settle(peer);
     EXPECT_TRUE(binding->Calls().empty());
@@ -179,8 +181,8 @@ TEST_F(StatusSocketTest, OnlyTheLoopbackAddressListens)
 // holds port 9999 beside the application's socket; nothing is sent to it).
 TEST(StatusTexts, EveryStatusAndStyle)
 {
-    UdpPeer peer;
-    ASSERT_TRUE(peer.IsOk());
+    UdpListener peer;
+    ASSERT_TRUE(peer.Ok());
     CPlexaIPCSock sock;
     ASSERT_TRUE(sock.Open());
     const char* const styles[] = {

@@ -106,7 +106,9 @@ TEST(IsSameDevice, DeviceWithoutPathMatchesNothing)
 
 namespace {
 
-// The smallest device: records what the base behaviours write.
+// The smallest device: records what the base behaviours write. The shared
+// testkit::FakeDevice overrides ReadRaw and WriteRaw, so the base defaults
+// are only seen through a device that leaves them alone.
 class RecordingDevice : public CDeviceBase {
 public:
     explicit RecordingDevice(const DeviceInfo& info) : CDeviceBase(info) {}

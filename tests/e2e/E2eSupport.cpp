@@ -17,8 +17,7 @@ void DriverWorld::SetUp()
 
 bool DriverWorld::StartDriver()
 {
-    std::string program = testsupport::BinaryDir() + "/Source/PlexaSer/slatewick";
-    return m_driver.Start(program, m_home.Path(), m_home.Path() + "/driver.log");
+    return m_driver.Start(m_home.Path(), m_home.Path() + "/driver.log");
 }
 
 std::string ReadConfigAttr(const std::string& configPath, const char* section, const char* item,

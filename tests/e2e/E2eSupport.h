@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using testkit::WaitUntil;
+
 // The attribute's value in the settings file, "<missing>" when it is not
 // there and "<unreadable>" when the file cannot be read.
 std::string ReadConfigAttr(const std::string& configPath, const char* section, const char* item,
@@ -38,7 +40,7 @@ protected:
     std::unique_ptr<vusb::VirtualUsb> m_bus;
     std::unique_ptr<CConversionBase> m_conv;
     XEventRecorder m_recorder;
-    DriverProcess m_driver;
+    testkit::DriverProcess m_driver;
 };
 
 #endif

@@ -3,12 +3,8 @@
 // real TCP listener, and the "single click" lines of taps that start no
 // double click.
 #include "CPlexaApp.h"
+#include "CompanionListeners.h"
 #include "PointerFixture.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
@@ -32,66 +28,21 @@ struct ForwardCase {
     const char* section;
 };
 
-// The companion's end of the dual stream on an ephemeral local port.
-class DualListener {
-public:
-    DualListener() : m_listen(socket(AF_INET, SOCK_STREAM, 0)), m_conn(-1), m_port(0)
-    {
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            listen(m_listen, 1) == 0 &&
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            m_port = ntohs(addr.sin_port);
+// Every record of the stream up to its end as "kind@x,y", checking that each
+// one is the driver's own pointer (-1, -1).
+std::string ReadAllRecords(testkit::DualListener& companion)
+{
+    std::vector<unsigned char> bytes = companion.ReadToEnd();
+    EXPECT_EQ(0u, bytes.size() % 20) << "a partial record";
+    std::string text;
+    for (const testkit::DualRecord& v : testkit::DualListener::Records(bytes)) {
+        EXPECT_EQ(-1, v[0]);
+        EXPECT_EQ(-1, v[1]);
+        text += (text.empty() ? "" : " ") + std::to_string(v[2]) + "@" + std::to_string(v[3]) +
+                "," + std::to_string(v[4]);
     }
-    ~DualListener()
-    {
-        if (m_conn >= 0)
-            close(m_conn);
-        close(m_listen);
-    }
-    int Port() const { return m_port; }
-    bool Accept()
-    {
-        m_conn = accept(m_listen, nullptr, nullptr);
-        timeval tv = {3, 0};
-        setsockopt(m_conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        return m_conn >= 0;
-    }
-    // Every record up to the end of the stream as "kind@x,y", checking that
-    // each one is the driver's own pointer (-1, -1).
-    std::string ReadAll()
-    {
-        std::string bytes;
-        char buf[4096];
-        ssize_t n;
-        while ((n = recv(m_conn, buf, sizeof buf, 0)) > 0)
-            bytes.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(0u, bytes.size() % 20) << "a partial record";
-        std::string text;
-        for (size_t at = 0; at + 20 <= bytes.size(); at += 20) {
-            int v[5];
-            for (int i = 0; i < 5; ++i) {
-                const unsigned char* b =
-                    reinterpret_cast<const unsigned char*>(bytes.data() + at + 4 * i);
-                v[i] = static_cast<int>(static_cast<uint32_t>(b[0]) | (uint32_t(b[1]) << 8) |
-                                        (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
-            }
-            EXPECT_EQ(-1, v[0]);
-            EXPECT_EQ(-1, v[1]);
-            text += (text.empty() ? "" : " ") + std::to_string(v[2]) + "@" +
-                    std::to_string(v[3]) + "," + std::to_string(v[4]);
-        }
-        return text;
-    }
-
-private:
-    int m_listen;
-    int m_conn;
-    int m_port;
-};
+    return text;
+}
 
 void PrintTo(const ForwardCase& c, std::ostream* os)
 {
@@ -135,7 +86,7 @@ TEST_P(ForwardTable, SendsRecordsAndSingleClicks)
 {
     const ForwardCase& c = GetParam();
     auto mouse = Make(c.section);
-    DualListener companion;
+    testkit::DualListener companion;
     ASSERT_NE(0, companion.Port());
     ASSERT_TRUE(wxGetApp().OpenDualSock(companion.Port()));
     ASSERT_TRUE(companion.Accept());
@@ -146,7 +97,7 @@ TEST_P(ForwardTable, SendsRecordsAndSingleClicks)
     }
     std::string out = testing::internal::GetCapturedStdout();
     wxGetApp().CloseDualSock();
-    EXPECT_EQ(c.records, companion.ReadAll());
+    EXPECT_EQ(c.records, ReadAllRecords(companion));
     std::string expected;
     for (int i = 0; i < c.singleClicks; ++i)
         expected += "single click\n";

@@ -5,7 +5,7 @@
 #include "CPlexaApp.h"
 #include "DeviceInfo.h"
 #include "TestSupport.h"
-#include "UdpSink.h"
+#include "CompanionListeners.h"
 #include "WorkTestSupport.h"
 #include "XButtonRecorder.h"
 
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-using sidekeytest::Datagram;
-using sidekeytest::UdpSink;
+using testkit::Datagram;
+using testkit::UdpListener;
 using sidekeytest::XButtonRecorder;
 using testsupport::RunEventLoop;
 using testsupport::TempHome;
@@ -54,9 +54,9 @@ protected:
         ASSERT_TRUE(m_sink.Ok());
         ASSERT_TRUE(m_xrec.Ok());
         CPlexaWorkBase::SetFactoryHookForTests(&CKeyBoardWork::Create);
-        m_board = std::make_shared<worktest::FakeBoardState>();
+        m_board = std::make_shared<testkit::FakeDeviceState>();
         ASSERT_TRUE(wxGetApp().CreateWorkThread(
-            kKeyBoardType, new worktest::CFakeDevice(m_board, kDevPath, 22, true)));
+            kKeyBoardType, new testkit::FakeDevice(m_board, kDevPath, 22, true)));
         RunEventLoop(300); // the start command and the connection statuses go by
         m_sink.Poll();
         m_sink.Clear();
@@ -83,7 +83,7 @@ protected:
                 m_sink.Poll();
                 return false;
             });
-            m_board->Push(worktest::GoodPacket(10, bytes[i]));
+            m_board->Push(testkit::GoodPacket(10, bytes[i]));
         }
         const auto end = m_t0 + std::chrono::milliseconds(ms);
         RunEventLoop(ms, [this, end] {
@@ -124,9 +124,9 @@ protected:
     }
 
     TempHome m_home;
-    UdpSink m_sink;
+    UdpListener m_sink;
     XButtonRecorder m_xrec;
-    std::shared_ptr<worktest::FakeBoardState> m_board;
+    std::shared_ptr<testkit::FakeDeviceState> m_board;
     Clock::time_point m_t0;
 };
 

@@ -8,7 +8,7 @@
 #include "CSidekeyProcess.h"
 #include "SidekeyLayout.h"
 #include "TestSupport.h"
-#include "UdpSink.h"
+#include "CompanionListeners.h"
 #include "XButtonRecorder.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-using sidekeytest::Datagram;
-using sidekeytest::UdpSink;
+using testkit::Datagram;
+using testkit::UdpListener;
 using sidekeytest::XButtonRecorder;
 using testsupport::RunEventLoop;
 using testsupport::TempHome;
@@ -167,7 +167,7 @@ protected:
     }
 
     TempHome m_home;
-    UdpSink m_sink;
+    UdpListener m_sink;
     XButtonRecorder m_xrec;
     std::unique_ptr<CMouseCtrlBase> m_mouse;
     std::unique_ptr<CSidekeyProcess> m_keys;

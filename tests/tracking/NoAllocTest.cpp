@@ -1,42 +1,23 @@
 // The per-report paths allocate nothing once warmed up: the tracker's update
-// and the conversion of a point. Global allocation is replaced to count it.
+// and the conversion of a point, counted by the shared allocation counter.
+#include "AllocCounter.h"
 #include "CConversion.h"
 #include "CTouchTracker.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace {
-
-std::atomic<long> g_allocs{0};
-
-} // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
+// The counter is the program's operator new: a zero below means no
+// allocation, not a counter that is not linked in.
+TEST(NoAllocation, TheCounterSeesAnAllocation)
 {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
+    const long before = testkit::AllocationCount();
+    auto* p = new std::vector<int>(8);
+    EXPECT_GE(testkit::AllocationCount() - before, 2);  // the vector and its elements
+    delete p;
 }
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-#pragma GCC diagnostic pop
 
 TEST(NoAllocation, TrackerUpdatesWithMovingLiftingAndNewContacts)
 {
@@ -58,12 +39,12 @@ TEST(NoAllocation, TrackerUpdatesWithMovingLiftingAndNewContacts)
         frame(f);
         ASSERT_TRUE(tracker.Update(contacts));
     }
-    const long before = g_allocs.load();
+    const long before = testkit::AllocationCount();
     for (int f = 0; f < 240; ++f) {
         frame(f);
         ASSERT_TRUE(tracker.Update(contacts));
     }
-    EXPECT_EQ(0, g_allocs.load() - before);
+    EXPECT_EQ(0, testkit::AllocationCount() - before);
 }
 
 TEST(NoAllocation, ConvertOfPointsInsideAndOutsideTheGrid)
@@ -72,12 +53,12 @@ TEST(NoAllocation, ConvertOfPointsInsideAndOutsideTheGrid)
     home.Enter();
     std::unique_ptr<CConversionBase> conv = CreateConversion("PlexaWorkZorvik", "coordinate");
     conv->Init();
-    const long before = g_allocs.load();
+    const long before = testkit::AllocationCount();
     long sum = 0;
     for (int k = 0; k < 1000; ++k) {
         const ScreenPoint p = conv->Convert(BoardPoint{-5000.0 + 41.0 * k, 40000.0 - 43.0 * k});
         sum += p.x + p.y;
     }
-    EXPECT_EQ(0, g_allocs.load() - before);
+    EXPECT_EQ(0, testkit::AllocationCount() - before);
     EXPECT_NE(0, sum);
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 using namespace worktest;
+using namespace testkit;
 using testsupport::RunEventLoop;
 using testsupport::TempHome;
 
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         home.Enter();
-        board = std::make_shared<FakeBoardState>();
+        board = std::make_shared<FakeDeviceState>();
     }
     void TearDown() override
     {
@@ -52,11 +53,11 @@ protected:
         DeviceInfo info = PathInfo(path);
         wxGetApp().DestroyWorkThread(&info);
     }
-    bool Bind() { return wxGetApp().CreateWorkThread(kTestType, new CFakeDevice(board, kPath)); }
+    bool Bind() { return wxGetApp().CreateWorkThread(kTestType, new FakeDevice(board, kPath)); }
 
     TempHome home;
     ScopedTestWork hook{kTestType};
-    std::shared_ptr<FakeBoardState> board;
+    std::shared_ptr<FakeDeviceState> board;
 };
 
 } // namespace
@@ -112,10 +113,10 @@ TEST_F(AppBindingTest, WorkerThatCannotStartReleasesTheDevice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        board = std::make_shared<FakeBoardState>();
+        board = std::make_shared<FakeDeviceState>();
         ScopedTestWork local(kTestType, "PlexaWorkZorvik", c.initOk);
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(wxGetApp().CreateWorkThread(c.type, new CFakeDevice(board, kPath)));
+        EXPECT_FALSE(wxGetApp().CreateWorkThread(c.type, new FakeDevice(board, kPath)));
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("**ZQLog**CreateWorkThread>>" + std::to_string(c.type) + "\n"),
                   std::string::npos);
@@ -148,7 +149,7 @@ TEST_F(AppBindingTest, TouchUpTimerReachesTheWorkerOnlyWhileBound)
 TEST_F(AppBindingTest, UnbindWhileTheMainThreadCallsIn)
 {
     for (int round = 0; round < 2; ++round) {
-        board = std::make_shared<FakeBoardState>();
+        board = std::make_shared<FakeDeviceState>();
         board->Push(GoodPacket(0), 50);
         ASSERT_TRUE(Bind());
         std::atomic<bool> done{false};

@@ -16,6 +16,7 @@
 #include <thread>
 
 using namespace worktest;
+using namespace testkit;
 using testsupport::TempHome;
 
 namespace {
@@ -42,7 +43,7 @@ int CountLines(const std::string& out, const std::string& line)
 
 // Runs a bound test board on its own thread until its script is consumed,
 // then stops and deletes it.
-void RunUntilScriptDone(CTestWork* work, FakeBoardState& state)
+void RunUntilScriptDone(CTestWork* work, FakeDeviceState& state)
 {
     ASSERT_EQ(work->Create(), wxTHREAD_NO_ERROR);
     ASSERT_EQ(work->Run(), wxTHREAD_NO_ERROR);
@@ -60,19 +61,19 @@ protected:
     void SetUp() override
     {
         home.Enter();
-        state = std::make_shared<FakeBoardState>();
+        state = std::make_shared<FakeDeviceState>();
         log = std::make_shared<TestWorkLog>();
     }
 
     CTestWork* BoundWork(const wxString& type = "PlexaWorkZorvik", bool hasHand = false)
     {
         CTestWork* work = new CTestWork(type, log);
-        work->Init(new CFakeDevice(state, kPath, 22, hasHand));
+        work->Init(new FakeDevice(state, kPath, 22, hasHand));
         return work;
     }
 
     TempHome home;
-    std::shared_ptr<FakeBoardState> state;
+    std::shared_ptr<FakeDeviceState> state;
     std::shared_ptr<TestWorkLog> log;
 };
 
@@ -181,7 +182,7 @@ TEST_F(WorkBaseTest, SilentBoardReconnectSequence)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.workType);
-        state = std::make_shared<FakeBoardState>();
+        state = std::make_shared<FakeDeviceState>();
         state->Push(FailedRead(), 12);
         state->Push(GoodPacket(0));
         state->Push(FailedRead(), 4);
@@ -237,7 +238,7 @@ TEST_F(WorkBaseTest, HardwareKeyPacketsNeedADeviceWithKeys)
 {
     for (bool hasHand : {false, true}) {
         SCOPED_TRACE(hasHand ? "with keys" : "without keys");
-        state = std::make_shared<FakeBoardState>();
+        state = std::make_shared<FakeDeviceState>();
         state->Push(GoodPacket(10, 0x21));
         state->Push(GoodPacket(11, 0x22)); // a key byte without a code
         CTestWork* work = BoundWork("PlexaWorkZorvik", hasHand);

@@ -1,69 +1,19 @@
-// A scripted in-process board and a small board class for tests that need a
-// worker bound to a device: the generic loop's tests, the application's
-// binding, and any area that wants a bound worker (side keys, companion).
+// A small board class for tests that need a worker bound to a device: the
+// generic loop's tests, the application's binding, and any area that wants a
+// bound worker (side keys, companion). The device it binds to is the shared
+// testkit::FakeDevice (FakeDevice.h), scripted with GoodPacket/FailedRead.
 #ifndef SLATEWICK_WORKTESTSUPPORT_H
 #define SLATEWICK_WORKTESTSUPPORT_H
 
-#include "CDeviceBase.h"
 #include "CPlexaWorkBase.h"
+#include "FakeDevice.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace worktest {
-
-// One scripted read: `result` is what Read returns; when it equals the
-// requested length, `bytes` are copied into the buffer.
-struct ScriptedRead {
-    int result;
-    std::vector<unsigned char> bytes;
-};
-
-// The 8-byte packet EE <kind> <b2> 00 00 00 00 <xor>, which passes the
-// base CheckPacket; the test board takes byte 1 as the packet kind.
-ScriptedRead GoodPacket(unsigned char kind, unsigned char b2 = 0);
-// A failed read (time-out: 0 bytes).
-ScriptedRead FailedRead();
-
-// What a fake board saw, shared with the test so it outlives the device.
-// Events: 'S' start command written, 'f' failed read, 'g' full read, 'G' the
-// companion flag g_bSoftConnected was found cleared since the last read.
-struct FakeBoardState {
-    std::mutex mutex;
-    std::deque<ScriptedRead> script;
-    std::string events;
-    bool scriptDone = false;
-    int opens = 0;
-    int closes = 0;
-    int destroyed = 0;
-    bool lastSoftConnected = false;
-
-    void Push(const ScriptedRead& read, int times = 1);
-    std::string Events();
-    bool ScriptDone();
-};
-
-// An in-process board: reads come from the script (then idle time-outs of
-// 2 ms that are not recorded), writes are recorded.
-class CFakeDevice : public CDeviceBase {
-public:
-    CFakeDevice(std::shared_ptr<FakeBoardState> state, const char* path, int workType = 22,
-                bool hasHand = false);
-    ~CFakeDevice() override;
-
-    bool Open() override;
-    bool Init() override;
-    void Close() override;
-    int Read(void* buf, int len) override;
-    int Write(const void* buf, int len) override;
-
-private:
-    static DeviceInfo Info(const char* path, int workType);
-    std::shared_ptr<FakeBoardState> m_state;
-};
 
 // What the test board did, in order: one name per handler call.
 struct TestWorkLog {

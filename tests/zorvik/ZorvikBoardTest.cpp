@@ -2,7 +2,10 @@
 // full mode, contact sizing, soft keys, calibration, commands and start-up.
 // Pointer primitives are recorded; the codes and dual records the board sends
 // arrive on real sockets where the companion software would listen.
-#include "ZorvikTestKit.h"
+#include "CompanionListeners.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
+#include "ZorvikReports.h"
 
 #include "CConfigXML.h"
 #include "CConversionBase.h"
@@ -17,6 +20,10 @@
 #include <thread>
 
 using namespace zorviktest;
+using testkit::DualListener;
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
+using testkit::UdpListener;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
 
@@ -65,7 +72,7 @@ protected:
     void Bind()
     {
         m_work = new CPlexaWorkZorvik();
-        m_board = new FakeBoard();
+        m_board = new FakeDevice(Zorvik());
         ASSERT_TRUE(m_work->Init(m_board));
         m_mouse = new RecordingMouse();
         m_mouse->LoadConstants();
@@ -77,7 +84,7 @@ protected:
         m_work->m_pMouseCtrl.reset(m_mouse);
     }
 
-    void Feed(const Report& r)
+    void Feed(const vusb::Bytes& r)
     {
         std::copy(r.begin(), r.end(), m_work->m_pData.get());
         m_work->ProcessReport();
@@ -91,19 +98,9 @@ protected:
 
     TempHome m_home;
     CPlexaWorkZorvik* m_work = nullptr;
-    FakeBoard* m_board = nullptr; // owned by m_work
+    FakeDevice* m_board = nullptr; // owned by m_work
     RecordingMouse* m_mouse = nullptr; // owned by m_work
 };
-
-Contact Touch(int x, int y, int w = 300, int h = 200)
-{
-    return Contact{7, x, y, w, h};
-}
-
-Contact Lift(int x, int y)
-{
-    return Contact{0, x, y, 0, 0};
-}
 
 } // namespace
 
@@ -111,7 +108,7 @@ Contact Lift(int x, int y)
 
 struct CommonCase {
     const char* name;
-    std::vector<Report> reports;
+    std::vector<vusb::Bytes> reports;
     // Presses and moves, as board points converted with the board's
     // calibration ("@x,y"), or primitives as recorded.
     std::vector<std::string> expected;
@@ -119,33 +116,33 @@ struct CommonCase {
 
 TEST_F(ZorvikBoard, CommonModeDecodesContactsIntoPointerEvents)
 {
-    Report otherId = MakeReport({Touch(8000, 8000)});
+    vusb::Bytes otherId = Frame({Touch(8000, 8000)});
     otherId[0] = 0x02;
     const CommonCase cases[] = {
         {"one contact presses at its converted point",
-         {MakeReport({Touch(8000, 8000), Lift(0, 0)})},
+         {Frame({Touch(8000, 8000), Lift(0, 0)})},
          {"move 475,279", "down1"}},
         {"two contacts press at their midpoint",
-         {MakeReport({Touch(100, 1000), Touch(201, 1000)})},
+         {Frame({Touch(100, 1000), Touch(201, 1000)})},
          {"@150,1000", "down1"}},
         {"a moving contact drags",
-         {MakeReport({Touch(8000, 8000)}), MakeReport({Touch(16000, 8000)})},
+         {Frame({Touch(8000, 8000)}), Frame({Touch(16000, 8000)})},
          {"@8000,8000", "down1", "@16000,8000"}},
         {"lifting contact 1 releases",
-         {MakeReport({Touch(8000, 8000)}), MakeReport({Lift(8000, 8000)})},
+         {Frame({Touch(8000, 8000)}), Frame({Lift(8000, 8000)})},
          {"@8000,8000", "down1", "up1"}},
         {"contact 2 in another state releases",
-         {MakeReport({Touch(8000, 8000)}), MakeReport({Touch(8000, 8000), Contact{3, 9000, 9000, 0, 0}})},
+         {Frame({Touch(8000, 8000)}), WithStatus(Frame({Touch(8000, 8000), Lift(9000, 9000)}), 1, 3)},
          {"@8000,8000", "down1", "up1"}},
         {"a report of another id is dropped", {otherId}, {}},
         {"contact 1 in a state other than touching presses nothing",
-         {MakeReport({Contact{3, 8000, 8000, 300, 200}})},
+         {WithStatus(Frame({Touch(8000, 8000)}), 0, 3)},
          {}},
     };
     Bind();
     for (const CommonCase& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const Report& r : c.reports)
+        for (const vusb::Bytes& r : c.reports)
             Feed(r);
         Events expected;
         for (const std::string& e : c.expected) {
@@ -158,7 +155,7 @@ TEST_F(ZorvikBoard, CommonModeDecodesContactsIntoPointerEvents)
             }
         }
         EXPECT_EQ(m_mouse->Take(), expected);
-        Feed(MakeReport({Lift(0, 0)}));
+        Feed(Frame({Lift(0, 0)}));
         m_mouse->Take();
     }
 }
@@ -172,7 +169,7 @@ struct SizeCase {
 
 TEST_F(ZorvikBoard, GestureModeNamesTheToolOnTheThirdReportAndReplaysTheFirstTwo)
 {
-    CompanionUdp companion;
+    UdpListener companion;
     ASSERT_TRUE(companion.Ok());
     SetConfig("DriverSet", "VALUE1_T", "20");
     SetConfig("DriverSet", "VALUE2_T", "60");
@@ -188,39 +185,39 @@ TEST_F(ZorvikBoard, GestureModeNamesTheToolOnTheThirdReportAndReplaysTheFirstTwo
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.code);
-        Feed(MakeReport({Touch(4000, 4000, c.width, c.height)}));
-        Feed(MakeReport({Touch(8000, 8000, c.width, c.height)}));
+        Feed(Frame({Touch(4000, 4000, c.width, c.height)}));
+        Feed(Frame({Touch(8000, 8000, c.width, c.height)}));
         EXPECT_TRUE(m_mouse->Take().empty()) << "the first two reports are held back";
         EXPECT_TRUE(companion.Collect(50).empty());
-        Feed(MakeReport({Touch(12000, 12000, c.width, c.height)}));
+        Feed(Frame({Touch(12000, 12000, c.width, c.height)}));
         EXPECT_EQ(companion.Collect(500), Events{c.code});
         EXPECT_EQ(m_mouse->Take(),
                   (Events{MoveTo(4000, 4000), "down1", MoveTo(8000, 8000), MoveTo(12000, 12000)}));
-        Feed(MakeReport({Touch(13000, 12000, c.width, c.height)}));
+        Feed(Frame({Touch(13000, 12000, c.width, c.height)}));
         EXPECT_EQ(m_mouse->Take(), Events{MoveTo(13000, 12000)});
         EXPECT_TRUE(companion.Collect(50).empty()) << "one verdict per contact";
-        Feed(MakeReport({Lift(13000, 12000)}));
+        Feed(Frame({Lift(13000, 12000)}));
         EXPECT_EQ(m_mouse->Take(), Events{"up1"});
     }
 }
 
 TEST_F(ZorvikBoard, GestureModeTapOfTwoReportsOnlyReleasesAndTheNextContactStartsAfresh)
 {
-    CompanionUdp companion;
+    UdpListener companion;
     ASSERT_TRUE(companion.Ok());
     SetConfig("DriverSet", "GESTURE_T", "1");
     Bind();
-    Feed(MakeReport({Touch(4000, 4000)}));
-    Feed(MakeReport({Touch(4000, 4000)}));
-    Feed(MakeReport({Lift(4000, 4000)}));
+    Feed(Frame({Touch(4000, 4000)}));
+    Feed(Frame({Touch(4000, 4000)}));
+    Feed(Frame({Lift(4000, 4000)}));
     // The release of a contact that never pressed sends no button event.
     EXPECT_TRUE(m_mouse->Take().empty());
     EXPECT_TRUE(companion.Collect(50).empty());
 
-    Feed(MakeReport({Touch(20000, 20000)}));
+    Feed(Frame({Touch(20000, 20000)}));
     EXPECT_TRUE(m_mouse->Take().empty()) << "the count starts again at the new contact";
-    Feed(MakeReport({Touch(21000, 20000)}));
-    Feed(MakeReport({Touch(22000, 20000)}));
+    Feed(Frame({Touch(21000, 20000)}));
+    Feed(Frame({Touch(22000, 20000)}));
     EXPECT_EQ(companion.Collect(500), Events{"moue"});
     EXPECT_EQ(m_mouse->Take(),
               (Events{MoveTo(20000, 20000), "down1", MoveTo(21000, 20000), MoveTo(22000, 20000)}));
@@ -238,9 +235,9 @@ struct KeyCase {
 
 TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
 {
-    CompanionUdp companion;
+    UdpListener companion;
     ASSERT_TRUE(companion.Ok());
-    CompanionDual dual;
+    DualListener dual;
     EnableSoftKeys();
     Bind();
     const KeyCase cases[] = {
@@ -256,7 +253,7 @@ TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
         std::atomic<int>& other = c.zone == 2 ? m_work->m_bKeyDown1 : m_work->m_bKeyDown2;
         other = 1;
         for (int i = 0; i < 3; ++i)
-            Feed(MakeReport({Touch(c.x, c.y)}));
+            Feed(Frame({Touch(c.x, c.y)}));
         EXPECT_EQ(latch.load(), 1);
         // What the side-key timer does 500 ms after the press.
         std::this_thread::sleep_for(std::chrono::milliseconds(520));
@@ -264,7 +261,7 @@ TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
         // A second press within the interval would have sent the pen's
         // double-press code instead.
         EXPECT_EQ(companion.Collect(300), Events{c.code});
-        Feed(MakeReport({Lift(c.x, c.y)}));
+        Feed(Frame({Lift(c.x, c.y)}));
         EXPECT_EQ(latch.load(), 0);
         EXPECT_EQ(other.load(), 1) << "the other zone's latch stays";
         EXPECT_TRUE(m_mouse->Take().empty()) << "a key touch is not pointer input";
@@ -276,16 +273,16 @@ TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
 
 TEST_F(ZorvikBoard, FullModeDrivesThePointerWithTheFirstFingerAndStreamsTheSecondAsUser1)
 {
-    CompanionUdp companion;
+    UdpListener companion;
     ASSERT_TRUE(companion.Ok());
-    CompanionDual dual;
+    DualListener dual;
     Bind();
     ASSERT_TRUE(m_work->Control(8, dual.Port()));
     // Two fingers far apart, moving right together, then the second lifts,
     // then the first.
     for (int step = 0; step < 3; ++step)
-        Feed(MakeReport({Touch(8000 + 100 * step, 8000), Touch(24000 + 100 * step, 20000)}));
-    Feed(MakeReport({Touch(8300, 8000), Lift(24300, 20000)}));
+        Feed(Frame({Touch(8000 + 100 * step, 8000), Touch(24000 + 100 * step, 20000)}));
+    Feed(Frame({Touch(8300, 8000), Lift(24300, 20000)}));
     Events pointer = m_mouse->Take();
     ASSERT_GE(pointer.size(), 3u);
     EXPECT_EQ(pointer[0], MoveTo(8000, 8000));
@@ -304,7 +301,7 @@ TEST_F(ZorvikBoard, FullModeDrivesThePointerWithTheFirstFingerAndStreamsTheSecon
         EXPECT_EQ(r[1], 1) << "user slot 1";
     EXPECT_TRUE(companion.Collect(50).empty());
 
-    Feed(MakeReport({Lift(8300, 8000)}));
+    Feed(Frame({Lift(8300, 8000)}));
     EXPECT_EQ(m_mouse->Take(), Events{"up1"});
     EXPECT_EQ(companion.Collect(500), Events{"ssup"});
     EXPECT_TRUE(dual.Collect(100).empty());
@@ -314,14 +311,14 @@ TEST_F(ZorvikBoard, FullModeDrivesThePointerWithTheFirstFingerAndStreamsTheSecon
 
 TEST_F(ZorvikBoard, FullModeStreamsThreeUsersBesideThePointerAndDropsOffScreenContacts)
 {
-    CompanionUdp companion;
+    UdpListener companion;
     ASSERT_TRUE(companion.Ok());
-    CompanionDual dual;
+    DualListener dual;
     Bind();
     ASSERT_TRUE(m_work->Control(9, dual.Port()));
     const int xs[4] = {4000, 12000, 20000, 28000};
     for (int step = 0; step < 2; ++step)
-        Feed(MakeReport({Touch(xs[0], 8000 + 50 * step), Touch(xs[1], 8000 + 50 * step),
+        Feed(Frame({Touch(xs[0], 8000 + 50 * step), Touch(xs[1], 8000 + 50 * step),
                          Touch(xs[2], 8000 + 50 * step), Touch(xs[3], 8000 + 50 * step)}));
     auto records = dual.Collect(500);
     // Users 1 to 3 send down, then move; the pointer finger is not streamed.
@@ -335,7 +332,7 @@ TEST_F(ZorvikBoard, FullModeStreamsThreeUsersBesideThePointerAndDropsOffScreenCo
     EXPECT_EQ(m_mouse->Take().front(), MoveTo(xs[0], 8000));
 
     // All fingers lift: the users end, the pointer is released.
-    Feed(MakeReport({Lift(0, 0)}));
+    Feed(Frame({Lift(0, 0)}));
     records = dual.Collect(300);
     ASSERT_EQ(records.size(), 3u);
     for (const auto& r : records)
@@ -344,7 +341,7 @@ TEST_F(ZorvikBoard, FullModeStreamsThreeUsersBesideThePointerAndDropsOffScreenCo
     EXPECT_EQ(companion.Collect(300), Events{"ssup"});
 
     // A contact that converts outside the screen never enters tracking.
-    Feed(MakeReport({Touch(60000, 60000)}));
+    Feed(Frame({Touch(60000, 60000)}));
     EXPECT_TRUE(m_mouse->Take().empty());
     EXPECT_TRUE(dual.Collect(100).empty());
     EXPECT_EQ(m_work->GetMouseId(), -1);
@@ -358,8 +355,8 @@ TEST_F(ZorvikBoard, CalibrationCapturesFourMarksSavesThemAndTakesTheNewGrid)
     ASSERT_TRUE(m_work->Control(1, 4));
     // A touch lifted before its mark is full leaves no trace.
     for (int i = 0; i < 15; ++i)
-        Feed(MakeReport({Touch(9000, 9000)}));
-    Feed(MakeReport({Lift(9000, 9000)}));
+        Feed(Frame({Touch(9000, 9000)}));
+    Feed(Frame({Lift(9000, 9000)}));
     const int marks[4][2] = {{2000, 3000}, {2000, 30000}, {30000, 3000}, {30000, 30000}};
     for (const auto& m : marks) {
         // 8 reports dropped, 20 averaged (the extremes of each axis left
@@ -367,8 +364,8 @@ TEST_F(ZorvikBoard, CalibrationCapturesFourMarksSavesThemAndTakesTheNewGrid)
         // the last mark the board is back to pointer input.
         int reports = &m == &marks[3] ? 29 : 32;
         for (int i = 0; i < reports; ++i)
-            Feed(MakeReport({Touch(m[0] + (i % 3) - 1, m[1])}));
-        Feed(MakeReport({Lift(m[0], m[1])}));
+            Feed(Frame({Touch(m[0] + (i % 3) - 1, m[1])}));
+        Feed(Frame({Lift(m[0], m[1])}));
     }
     EXPECT_EQ(m_work->m_state.load(), (unsigned)WORK_NORMAL);
     Events moved = m_mouse->Take();
@@ -388,7 +385,7 @@ TEST_F(ZorvikBoard, CalibrationCapturesFourMarksSavesThemAndTakesTheNewGrid)
         EXPECT_DOUBLE_EQ(dots[2 * k + 1], marks[k][1]);
     }
     // The first mark is now the top-left target at 4 % of a 1920 x 1080 screen.
-    Feed(MakeReport({Touch(2000, 3000)}));
+    Feed(Frame({Touch(2000, 3000)}));
     EXPECT_EQ(m_mouse->Take(), (Events{"move 76,43", "down1"}));
 }
 
@@ -401,7 +398,7 @@ struct ControlCase {
 
 TEST_F(ZorvikBoard, ControlCommandsSwitchModesAndReportTheirResult)
 {
-    CompanionDual dual;
+    DualListener dual;
     Bind();
     const ControlCase sizeCases[] = {
         {6, 0, false}, // size reporting already off
@@ -426,19 +423,19 @@ TEST_F(ZorvikBoard, ControlCommandsSwitchModesAndReportTheirResult)
 
     // Size reporting holds the first reports of a contact back.
     EXPECT_TRUE(m_work->Control(6, 1));
-    Feed(MakeReport({Touch(8000, 8000)}));
+    Feed(Frame({Touch(8000, 8000)}));
     EXPECT_TRUE(m_mouse->Take().empty());
-    Feed(MakeReport({Lift(8000, 8000)}));
+    Feed(Frame({Lift(8000, 8000)}));
     EXPECT_TRUE(m_work->Control(6, 0));
 
     // Command 5 reloads the gesture switch from the settings file.
     SetConfig("DriverSet", "GESTURE_T", "1");
-    Feed(MakeReport({Touch(8000, 8000)}));
+    Feed(Frame({Touch(8000, 8000)}));
     EXPECT_EQ(m_mouse->Take().size(), 2u) << "gesture still off";
-    Feed(MakeReport({Lift(8000, 8000)}));
+    Feed(Frame({Lift(8000, 8000)}));
     m_mouse->Take();
     EXPECT_TRUE(m_work->Control(5, 0));
-    Feed(MakeReport({Touch(8000, 8000)}));
+    Feed(Frame({Touch(8000, 8000)}));
     EXPECT_TRUE(m_mouse->Take().empty()) << "gesture now on";
 }
 
@@ -460,7 +457,7 @@ TEST_F(ZorvikBoard, InitSendsTheStartCommand)
 TEST_F(ZorvikBoard, InitGivesUpOnABoardThatRefusesTheStartCommand)
 {
     m_work = new CPlexaWorkZorvik();
-    m_board = new FakeBoard();
+    m_board = new FakeDevice(Zorvik());
     m_board->SetAcceptWrites(false);
     EXPECT_FALSE(m_work->Init(m_board));
     EXPECT_EQ(m_board->Writes().size(), (size_t)CPlexaWorkZorvik::START_COMMAND_TRIES);

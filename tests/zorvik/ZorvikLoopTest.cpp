@@ -1,6 +1,8 @@
 // The Zorvik read loop on its own thread: the start command, reports taken in
 // order, short reads and foreign reports skipped, and a clean stop.
-#include "ZorvikTestKit.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
+#include "ZorvikReports.h"
 
 #include "CPlexaWorkZorvik.h"
 #include "CSidekeyProcess.h"
@@ -12,6 +14,8 @@
 #include <thread>
 
 using namespace zorviktest;
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
 
 namespace {
 
@@ -33,7 +37,7 @@ TEST(ZorvikLoop, ReadsReportsOnItsThreadUntilStopped)
     testsupport::TempHome home;
     home.Enter();
     auto* work = new CPlexaWorkZorvik();
-    auto* board = new FakeBoard();
+    auto* board = new FakeDevice(Zorvik());
     ASSERT_TRUE(work->Init(board));
     auto* mouse = new RecordingMouse();
     mouse->LoadConstants();
@@ -46,11 +50,11 @@ TEST(ZorvikLoop, ReadsReportsOnItsThreadUntilStopped)
     ASSERT_TRUE(WaitFor([&] { return board->Writes().size() == 2; }, 2000));
     EXPECT_EQ(board->Writes()[1], board->Writes()[0]);
 
-    Report foreign = MakeReport({Contact{7, 16000, 16000, 0, 0}});
+    vusb::Bytes foreign = Frame({Touch(16000, 16000, 0, 0)});
     foreign[0] = 0x05;
-    board->Queue(MakeReport({Contact{7, 8000, 8000, 300, 200}}));
-    board->Queue(foreign);
-    board->Queue(MakeReport({Contact{0, 8000, 8000, 0, 0}}));
+    board->Frame({{1, 8000, 8000, 300, 200}});
+    board->QueueReport(foreign);
+    board->Frame({{1, 8000, 8000, 0, 0, false}});
     ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 2000));
     EXPECT_EQ(mouse->Take(), (std::vector<std::string>{"move 475,279", "down1", "up1"}));
 
