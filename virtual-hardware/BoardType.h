@@ -60,6 +60,9 @@ enum BoardFeature : unsigned {
 struct BoardType {
     std::string name;          // short name used by scripts ("zorvik")
     int workType = -1;         // the work type the driver serves it with
+    // The work type a device-table line names for it when that is a
+    // placeholder the board answers (30..32); -1: workType itself.
+    int tableWorkType = -1;
     unsigned features = 0;     // FEATURE_*
     uint8_t reportId = 0;      // id of its (touch) input reports
     int reportSize = 64;       // bytes of an input report, id included
@@ -86,6 +89,9 @@ struct BoardType {
     // Reports the board sends back for an output report it receives (the
     // answer to a start command); unset or empty: no answer.
     std::function<std::vector<Bytes>(const Bytes& output)> answer;
+
+    // The work type of its device-table line.
+    int TableWorkType() const { return tableWorkType >= 0 ? tableWorkType : workType; }
 };
 
 // The registry of board types: every file under boards/ adds its boards when

@@ -2,17 +2,22 @@
 // virtual USB bus and a real X server, with the features it declares: bound
 // when present at start, its start command, a tap, a press that drags and
 // releases, unplugged, and bound again when plugged while the driver runs.
-// A board whose work type has no board class in this build is skipped by
-// name when it is expected to be missing, and fails otherwise.
-#include "E2eSupport.h"
+// A board outside the built-in table is bound through a devices.conf line of
+// its ids and table work type, as its user would add it. A board whose work
+// type has no board class in this build is skipped by name when it is
+// expected to be missing, and fails otherwise.
+#include "DriverWorld.h"
 
 #include "BoardTraits.h"
 #include "BoardTypes.h"
 #include "CConversionBase.h"
+#include "DeviceInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -20,9 +25,9 @@ namespace {
 
 const int kBindMs = 20000;
 
-// Work types of registered boards whose class has not landed yet (the
-// Zorvikan); the table test holds the same list against the tables.
-const std::set<int> kExpectedMissing = {23};
+// Work types without a board class in this build; the table test holds the
+// same list against the tables.
+const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 19, 24, 27, 28};
 
 class BoardSuite : public DriverWorld, public ::testing::WithParamInterface<const vusb::BoardType*> {
 protected:
@@ -77,6 +82,13 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
     ASSERT_NE(nullptr, traits->pszWorkTypeString);
     m_boardConv = CreateConversion(traits->pszWorkTypeString, "coordinate");
     m_boardConv->Init();
+
+    if (!FindDeviceEntry(Type().vendorId, Type().productId)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%04x %04x 1 0 %d\n", Type().vendorId, Type().productId,
+                      Type().TableWorkType());
+        std::ofstream(m_home.Path() + "/Config/devices.conf") << line;
+    }
 
     // Plugged before the driver starts: bound by the start-up walk.
     vusb::VirtualBoard* board = &m_bus->Plug(Type(), {1, false});

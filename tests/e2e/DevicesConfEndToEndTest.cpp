@@ -1,7 +1,7 @@
 // Config/devices.conf with the real slatewick program: a line that maps new
 // ids to work type 22 binds a board of those ids as a Zorvik, while the bad
 // lines around it are reported with their line numbers and skipped.
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 
 #include "BoardTypes.h"
 #include "CompanionListeners.h"

@@ -83,6 +83,7 @@ BoardType MakeMelkat()
 BoardType MakeMelkatDetect()
 {
     BoardType t = PenBoard("melkat-detect", 26, 0x0132, "Melkat Pen Board (asked)");
+    t.tableWorkType = 32;
     t.features |= FEATURE_MULTI_TOUCH | FEATURE_DETECT_ANSWER;
     t.encodeFrame = [](const std::vector<Contact>& c) { return Encode(c, false); };
     // The answer to the start command: family E5, frame keys, Melkat (A5).
