@@ -69,6 +69,13 @@ struct BoardType {
     // Input reports carry two framing bytes in front of the packet, which
     // the driver's framed HID read takes off (the 8- and 16-byte boards).
     bool framed = false;
+    // The driver gives the board up while binding it (it never answers what
+    // the driver asks): no worker serves it.
+    bool givenUp = false;
+    // Board units across its surface (contacts lie in 0..surface-1); the
+    // touch frames count 32768, pen boards fewer.
+    int surfaceWidth = 32768;
+    int surfaceHeight = 32768;
     // The first bytes of the start command as the board receives it (the
     // output report, id first); empty when it gets none.
     Bytes startCommand;

@@ -65,6 +65,7 @@ BoardType Base(const char* name, uint16_t product, int workType, const char* pro
     t.reportId = kFrame0;
     t.reportSize = 2 + kPacket;
     t.framed = true;
+    t.surfaceWidth = t.surfaceHeight = 4096;
     t.vendorId = kVendor;
     t.productId = product;
     t.manufacturer = "Gorm";
