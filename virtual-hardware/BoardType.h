@@ -60,12 +60,22 @@ enum BoardFeature : unsigned {
 struct BoardType {
     std::string name;          // short name used by scripts ("zorvik")
     int workType = -1;         // the work type the driver serves it with
+    // The work type a device-table line names for it when that is a
+    // placeholder the board answers (30..32); -1: workType itself.
+    int tableWorkType = -1;
     unsigned features = 0;     // FEATURE_*
     uint8_t reportId = 0;      // id of its (touch) input reports
     int reportSize = 64;       // bytes of an input report, id included
     // Input reports carry two framing bytes in front of the packet, which
     // the driver's framed HID read takes off (the 8- and 16-byte boards).
     bool framed = false;
+    // The driver gives the board up while binding it (it never answers what
+    // the driver asks): no worker serves it.
+    bool givenUp = false;
+    // Board units across its surface (contacts lie in 0..surface-1); the
+    // touch frames count 32768, pen boards fewer.
+    int surfaceWidth = 32768;
+    int surfaceHeight = 32768;
     // The first bytes of the start command as the board receives it (the
     // output report, id first); empty when it gets none.
     Bytes startCommand;
@@ -86,6 +96,9 @@ struct BoardType {
     // Reports the board sends back for an output report it receives (the
     // answer to a start command); unset or empty: no answer.
     std::function<std::vector<Bytes>(const Bytes& output)> answer;
+
+    // The work type of its device-table line.
+    int TableWorkType() const { return tableWorkType >= 0 ? tableWorkType : workType; }
 };
 
 // The registry of board types: every file under boards/ adds its boards when

@@ -2,27 +2,34 @@
 // virtual USB bus and a real X server, with the features it declares: bound
 // when present at start, its start command, a tap, a press that drags and
 // releases, unplugged, and bound again when plugged while the driver runs.
-// A board whose work type has no board class in this build is skipped by
-// name when it is expected to be missing, and fails otherwise.
-#include "E2eSupport.h"
+// A board outside the built-in table is bound through a devices.conf line of
+// its ids and table work type, as its user would add it. A board whose work
+// type has no board class in this build is skipped by name when it is
+// expected to be missing, and fails otherwise.
+#include "DriverWorld.h"
 
 #include "BoardTraits.h"
 #include "BoardTypes.h"
 #include "CConversionBase.h"
+#include "DeviceInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <thread>
 
 namespace {
 
 const int kBindMs = 20000;
+const char* const kServed = "SendConnectToSoft: 1";
 
-// Work types of registered boards whose class has not landed yet (the
-// Zorvikan); the table test holds the same list against the tables.
-const std::set<int> kExpectedMissing = {23};
+// Work types without a board class in this build; the table test holds the
+// same list against the tables.
+const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 19, 24, 27, 28};
 
 class BoardSuite : public DriverWorld, public ::testing::WithParamInterface<const vusb::BoardType*> {
 protected:
@@ -31,23 +38,32 @@ protected:
 
     std::string Created() const { return "**ZQLog**CreateWorkThread>>" + std::to_string(Type().workType); }
 
+    // A point given on a surface of 32768 units, on this board's surface.
+    int X(int u) const { return static_cast<int>(static_cast<long>(u) * Type().surfaceWidth / 32768); }
+    int Y(int u) const { return static_cast<int>(static_cast<long>(u) * Type().surfaceHeight / 32768); }
+
     ScreenPoint Screen(int bx, int by) const
     {
         return m_boardConv->Convert(BoardPoint{(double)bx, (double)by});
     }
 
-    // Bound, and its first output is the start command when it takes one.
+    // Bound, and its first output is the start command when it takes one;
+    // served once the companion is told the board is connected (after any
+    // handshake of the board class).
     void ExpectBound(vusb::VirtualBoard& board, int times)
     {
         ASSERT_TRUE(m_driver.WaitForOutput(Created(), kBindMs, times)) << m_driver.Output();
-        if (!Has(vusb::FEATURE_START_COMMAND))
+        if (Has(vusb::FEATURE_START_COMMAND)) {
+            ASSERT_TRUE(board.WaitForOutputs(1, 5000)) << "no start command";
+            const vusb::Bytes first = board.Outputs()[0];
+            const vusb::Bytes& start = Type().startCommand;
+            ASSERT_GE(first.size(), start.size());
+            EXPECT_EQ(start, vusb::Bytes(first.begin(), first.begin() + start.size()))
+                << "the first output begins with the start command";
+        }
+        if (Type().givenUp)
             return;
-        ASSERT_TRUE(board.WaitForOutputs(1, 5000)) << "no start command";
-        const vusb::Bytes first = board.Outputs()[0];
-        const vusb::Bytes& start = Type().startCommand;
-        ASSERT_GE(first.size(), start.size());
-        EXPECT_EQ(start, vusb::Bytes(first.begin(), first.begin() + start.size()))
-            << "the first output begins with the start command";
+        ASSERT_TRUE(m_driver.WaitForOutput(kServed, kBindMs, times)) << m_driver.Output();
     }
 
     // A touch at board (x, y) moves the X pointer to its converted point.
@@ -78,6 +94,13 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
     m_boardConv = CreateConversion(traits->pszWorkTypeString, "coordinate");
     m_boardConv->Init();
 
+    if (!FindDeviceEntry(Type().vendorId, Type().productId)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%04x %04x 1 0 %d\n", Type().vendorId, Type().productId,
+                      Type().TableWorkType());
+        std::ofstream(m_home.Path() + "/Config/devices.conf") << line;
+    }
+
     // Plugged before the driver starts: bound by the start-up walk.
     vusb::VirtualBoard* board = &m_bus->Plug(Type(), {1, false});
     ASSERT_TRUE(StartDriver());
@@ -85,19 +108,19 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
 
     if (Has(vusb::FEATURE_TOUCH)) {
         // A tap: the pointer goes to the point, button 1 presses and releases.
-        board->Down(8000, 8000);
-        ASSERT_NO_FATAL_FAILURE(ExpectPointerAt(8000, 8000));
+        board->Down(X(8000), Y(8000));
+        ASSERT_NO_FATAL_FAILURE(ExpectPointerAt(X(8000), Y(8000)));
         board->Up();
         EXPECT_EQ(Buttons(m_recorder.CollectFor(500)), (std::vector<std::string>{"P1", "R1"}));
 
         // A press that drags to the right keeps button 1 down, then releases.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        const ScreenPoint from = Screen(20000, 20000);
-        board->Down(20000, 20000);
-        ASSERT_NO_FATAL_FAILURE(ExpectPointerAt(20000, 20000));
+        const ScreenPoint from = Screen(X(20000), Y(20000));
+        board->Down(X(20000), Y(20000));
+        ASSERT_NO_FATAL_FAILURE(ExpectPointerAt(X(20000), Y(20000)));
         for (int i = 1; i <= 10; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            board->Move(20000 + 600 * i, 20000);
+            board->Move(X(20000 + 600 * i), Y(20000));
         }
         ASSERT_TRUE(board->WaitUntilDelivered(5000));
         std::vector<XRecordedEvent> drag = m_recorder.CollectFor(500);
@@ -111,6 +134,15 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
         EXPECT_EQ(Buttons(m_recorder.CollectFor(500)), std::vector<std::string>{"R1"});
     }
 
+    if (Type().givenUp) {
+        // Never served: the companion hears of no board, the driver runs on.
+        EXPECT_FALSE(m_driver.WaitForOutput(kServed, 3000)) << m_driver.Output();
+        m_bus->Unplug(*board);
+        EXPECT_TRUE(m_driver.Running());
+        EXPECT_EQ(0, m_driver.Stop());
+        return;
+    }
+
     // Unplugged: the worker goes and the driver runs on.
     m_bus->Unplug(*board);
     ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**DestoryWorkThread", kBindMs)) << m_driver.Output();
@@ -121,8 +153,13 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
     board = &m_bus->Plug(Type(), {1, true});
     ASSERT_NO_FATAL_FAILURE(ExpectBound(*board, 2));
     if (Has(vusb::FEATURE_TOUCH)) {
-        board->Down(24000, 12000);
-        ASSERT_NO_FATAL_FAILURE(ExpectPointerAt(24000, 12000));
+        // Far from the last touch, and held: the contact reports again where
+        // it is, as a held pen streams samples (a board whose driver drops a
+        // lone sample after a jump, the Sabu, is served by the second).
+        board->Down(X(24000), Y(12000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        board->Move(X(24000), Y(12000));
+        ASSERT_NO_FATAL_FAILURE(ExpectPointerAt(X(24000), Y(12000)));
         board->Up();
     }
     EXPECT_EQ(0, m_driver.Stop());
@@ -130,5 +167,10 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
 
 INSTANTIATE_TEST_SUITE_P(Registered, BoardSuite, ::testing::ValuesIn(vusb::AllBoardTypes()),
                          [](const ::testing::TestParamInfo<const vusb::BoardType*>& info) {
-                             return info.param->name;
+                             // Test names take letters, digits and '_' only.
+                             std::string name = info.param->name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
                          });

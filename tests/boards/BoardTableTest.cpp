@@ -16,9 +16,21 @@
 
 namespace {
 
-// Work types of boards the table or the virtual boards know whose class has
-// not landed yet: the Zorvikan.
-const std::set<int> kExpectedMissing = {23};
+// Work types of the traits table (0..28) whose board class has not landed:
+// Gormag, Gormetag, Ludo (6), Ludel, Ludelag, Ludax, Ludaxelag, the four
+// Ludik, Pellot, Vintor, Ludobrin and the pen holder. The placeholders 30..32
+// never have a class (the board is asked which variant it is).
+const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 19, 24, 27, 28};
+
+// The expected-missing work types among `types`.
+std::set<int> ExpectedMissingOf(const std::set<int>& types)
+{
+    std::set<int> out;
+    for (int t : types)
+        if (kExpectedMissing.count(t))
+            out.insert(t);
+    return out;
+}
 
 std::string Hex(int v)
 {
@@ -67,25 +79,47 @@ TEST(BoardTables, EveryTraitsRowWithAClassIsWhatTheFactoryMakes)
     }
 }
 
+TEST(BoardTables, OnlyExpectedMissingWorkTypesLackAClass)
+{
+    std::set<int> missing;
+    for (int type = 0; type <= 28; ++type) {
+        ASSERT_NE(nullptr, FindBoardTraits(type)) << type;
+        if (!HasBoardClass(type))
+            missing.insert(type);
+    }
+    EXPECT_EQ(kExpectedMissing, missing)
+        << "a work type without a class must be named as expected-missing, and one whose class "
+           "has landed must leave the list";
+    for (int type : {30, 31, 32}) {
+        EXPECT_TRUE(IsPlaceholderWorkType(type)) << type;
+        EXPECT_FALSE(HasBoardClass(type)) << type;
+    }
+}
+
 TEST(BoardTables, BuiltInEntriesHaveARowAndOnlyExpectedMissingTypesLackAClass)
 {
     ASSERT_GT(g_nDeviceTableSize, 0);
+    std::set<int> builtInTypes;
     std::set<int> missing;
     for (int i = 0; i < g_nDeviceTableSize; ++i) {
         const DeviceInfo& e = g_arrDeviceTable[i];
         SCOPED_TRACE(Hex(e.nVendorId) + ":" + Hex(e.nProductId));
         ASSERT_NE(nullptr, FindBoardTraits(e.nWorkType)) << "work type " << e.nWorkType;
         ExpectFactoryAgrees(e.nWorkType);
+        builtInTypes.insert(e.nWorkType);
         if (!HasBoardClass(e.nWorkType))
             missing.insert(e.nWorkType);
         EXPECT_EQ(&e, FindDeviceEntry(e.nVendorId, e.nProductId)) << "ids listed twice";
     }
-    EXPECT_EQ(kExpectedMissing, missing)
+    EXPECT_EQ(ExpectedMissingOf(builtInTypes), missing)
         << "a built-in board without a class must be named as expected-missing, and one whose "
            "class has landed must leave the list";
 }
 
-TEST(BoardTables, EveryVirtualBoardIsABuiltInBoardOfItsWorkType)
+// A virtual board either is a built-in board (same ids, same work type) or
+// is bound through devices.conf under ids of its own: then its work type has a
+// class or is a placeholder the board answers.
+TEST(BoardTables, EveryVirtualBoardIsABuiltInBoardOrOneDevicesConfCanBind)
 {
     std::vector<const vusb::BoardType*> boards = vusb::AllBoardTypes();
     ASSERT_FALSE(boards.empty());
@@ -96,24 +130,30 @@ TEST(BoardTables, EveryVirtualBoardIsABuiltInBoardOfItsWorkType)
     for (const vusb::BoardType* b : boards) {
         SCOPED_TRACE(b->name);
         const DeviceInfo* entry = FindDeviceEntry(b->vendorId, b->productId);
-        ASSERT_NE(nullptr, entry) << Hex(b->vendorId) << ":" << Hex(b->productId)
-                                  << " is not in the built-in table";
-        EXPECT_EQ(entry->nWorkType, b->workType);
-        EXPECT_EQ(DEVICE_KIND_HID, entry->nKind) << "the virtual boards are HID boards";
+        if (entry) {
+            EXPECT_EQ(entry->nWorkType, b->workType);
+            EXPECT_EQ(DEVICE_KIND_HID, entry->nKind) << "the virtual boards are HID boards";
+        }
         ASSERT_NE(nullptr, FindBoardTraits(b->workType));
-        if (!HasBoardClass(b->workType))
+        if (IsPlaceholderWorkType(b->workType)) {
+            EXPECT_TRUE(b->features & vusb::FEATURE_DETECT_ANSWER)
+                << "a board bound as a placeholder answers the variant question";
+            EXPECT_TRUE(static_cast<bool>(b->answer));
+        } else if (!HasBoardClass(b->workType)) {
             missing.insert(b->workType);
+        }
         // A board that needs a start command has one to expect.
         EXPECT_EQ((b->features & vusb::FEATURE_START_COMMAND) != 0, !b->startCommand.empty());
         ASSERT_TRUE(static_cast<bool>(b->encodeFrame));
         EXPECT_EQ((b->features & vusb::FEATURE_KEY_REPORTS) != 0, static_cast<bool>(b->encodeKey));
     }
-    EXPECT_EQ(kExpectedMissing, missing);
+    EXPECT_EQ(std::set<int>{}, missing) << "a virtual board of a work type without a class";
     // Every work type of the built-in table has a virtual board to test it with.
     std::set<int> virtualTypes;
     for (const vusb::BoardType* b : boards)
         virtualTypes.insert(b->workType);
-    EXPECT_EQ(builtInTypes, virtualTypes);
+    for (int type : builtInTypes)
+        EXPECT_EQ(1u, virtualTypes.count(type)) << "no virtual board of built-in work type " << type;
 }
 
 TEST(BoardTables, StyleNamesOfEveryWorkType)

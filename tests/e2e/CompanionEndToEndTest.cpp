@@ -7,7 +7,7 @@
 // user while the first one drives the X pointer.
 #include "CompanionFixtures.h"
 #include "DriverProcess.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 #include "XEventRecorder.h"
 
 #include "BoardTypes.h"

@@ -1,7 +1,7 @@
 // Config/devices.conf with the real slatewick program: a line that maps new
 // ids to work type 22 binds a board of those ids as a Zorvik, while the bad
 // lines around it are reported with their line numbers and skipped.
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 
 #include "BoardTypes.h"
 #include "CompanionListeners.h"
@@ -29,7 +29,7 @@ TEST_F(DevicesConfEndToEnd, NewIdsMappedToWorkType22BindAsAZorvikAndBadLinesAreR
              << "1234 5678 1 0\n"                         // 3: four fields
              << "0x1234\t0x5678  1 0 22\n"                // 4: the board
              << "12g4 5679 1 0 22\n"                      // 5: bad vendor id
-             << "1234 567a 1 0 23\n"                      // 6: no class for 23
+             << "1234 567a 1 0 24\n"                      // 6: no class for 24
              << "1234 567b 2 0 22\n"                      // 7: serial without a speed
              << "1477 1224 1 0 22\n";                     // 8: a built-in board
     }
@@ -72,7 +72,7 @@ TEST_F(DevicesConfEndToEnd, NewIdsMappedToWorkType22BindAsAZorvikAndBadLinesAreR
     }
     for (int line : {1, 2, 4})
         EXPECT_EQ(0, m_driver.CountInOutput("devices.conf:" + std::to_string(line) + ":")) << line;
-    EXPECT_NE(std::string::npos, out.find("devices.conf:6: work type 23 has no board class"));
+    EXPECT_NE(std::string::npos, out.find("devices.conf:6: work type 24 has no board class"));
     EXPECT_NE(std::string::npos, out.find("devices.conf:7: a serial board needs a speed"));
     EXPECT_TRUE(m_driver.Running());
     EXPECT_EQ(0, m_driver.Stop());

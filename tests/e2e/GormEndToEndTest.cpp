@@ -6,7 +6,7 @@
 // the driver's touch-up timer.
 #include "CompanionFixtures.h"
 #include "DriverProcess.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 #include "XEventRecorder.h"
 
 #include "BoardTypes.h"
@@ -92,7 +92,8 @@ TEST_P(GormEndToEnd, BindsThroughDevicesConfDrawsReleasesAndNamesTheTool)
     {
         std::ofstream conf(m_home.Path() + "/Config/devices.conf");
         char line[64];
-        std::snprintf(line, sizeof line, "%04x %04x 1 0 %d\n", type.vendorId, type.productId, type.workType);
+        std::snprintf(line, sizeof line, "%04x %04x 1 0 %d\n", type.vendorId, type.productId,
+                      type.TableWorkType());
         conf << "# a pen board added by its user\n" << line;
     }
     {

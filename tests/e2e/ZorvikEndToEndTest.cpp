@@ -3,7 +3,7 @@
 // the worker writes, touches moving and clicking the X pointer, unplugging and
 // plugging again.
 #include "DriverProcess.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 #include "XEventRecorder.h"
 
 #include "CConfigXML.h"

@@ -3,8 +3,9 @@
 // packets of both pens, Gormet's pending release, split mode with pen 2 on
 // the companion's pointer and the soft keys of zone 2, and the commands.
 #include "GormTestBoard.h"
-#include "WorkTestSupport.h"
-#include "ZorvikTestKit.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
+#include "CompanionListeners.h"
 
 #include "CConfigXML.h"
 #include "CConversionBase.h"
@@ -19,9 +20,9 @@
 #include <thread>
 
 using namespace gormtest;
-using zorviktest::CompanionDual;
-using zorviktest::CompanionUdp;
-using zorviktest::RecordingMouse;
+using testkit::DualListener;
+using testkit::UdpListener;
+using testkit::RecordingMouse;
 using Events = std::vector<std::string>;
 
 namespace {
@@ -54,31 +55,6 @@ void EnableSoftKeys(const char* section)
     cfg.Close();
 }
 
-// The scripted board, with the bytes the driver writes kept.
-class WritingBoard : public worktest::CFakeDevice {
-public:
-    WritingBoard(std::shared_ptr<worktest::FakeBoardState> state, int workType, bool hasHand)
-        : CFakeDevice(std::move(state), kPath, workType, hasHand)
-    {
-    }
-    int Write(const void* buf, int len) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const unsigned char* b = static_cast<const unsigned char*>(buf);
-        m_writes.emplace_back(b, b + len);
-        return len;
-    }
-    std::vector<Packet> Writes()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_writes;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Packet> m_writes;
-};
-
 class GormBoards : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,7 +84,9 @@ protected:
     {
         Board* work = new Board();
         m_work = work;
-        m_board = new WritingBoard(std::make_shared<worktest::FakeBoardState>(), workType, hasHand);
+        // The scripted board keeps the bytes the driver writes.
+        m_board = new testkit::FakeDevice(std::make_shared<testkit::FakeDeviceState>(), kPath,
+                                          workType, hasHand);
         EXPECT_TRUE(work->Init(m_board));
         m_mouse = new RecordingMouse();
         m_mouse->LoadConstants();
@@ -141,9 +119,9 @@ protected:
     }
 
     testsupport::TempHome m_home;
-    CompanionUdp m_companion;
+    UdpListener m_companion;
     CPlexaWorkBase* m_work = nullptr;
-    WritingBoard* m_board = nullptr;   // owned by m_work
+    testkit::FakeDevice* m_board = nullptr; // owned by m_work
     RecordingMouse* m_mouse = nullptr; // owned by m_work
     int m_starts = 0;
 };
@@ -286,7 +264,7 @@ TEST_F(GormBoards, GormetBothPensDriveThePointerAndABPacketLeavesTheReleaseToThe
 
 TEST_F(GormBoards, GormetCommands)
 {
-    CompanionDual dual;
+    DualListener dual;
     CPlexaWorkGormet* w = Bind<CPlexaWorkGormet>(4);
     const Packet on = {0xDE, 0, 0, 0, 0, 0, 0, 0xDE};
     const Packet off = {0xDF, 0, 0, 0, 0, 0, 0, 0xDF};
@@ -320,7 +298,7 @@ TEST_F(GormBoards, GormetCommands)
 
 TEST_F(GormBoards, GormetSplitModePutsPen2OnTheCompanionsPointerAndItsKeysInZone2)
 {
-    CompanionDual dual;
+    DualListener dual;
     EnableSoftKeys("PlexaWorkGormet");
     CPlexaWorkGormet* w = Bind<CPlexaWorkGormet>(4);
     ASSERT_TRUE(w->Control(CONTROL_DUAL_SPLIT, dual.Port()));

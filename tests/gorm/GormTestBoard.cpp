@@ -1,5 +1,7 @@
 #include "GormTestBoard.h"
 
+#include "BoardTypes.h"
+
 #include <algorithm>
 
 namespace gormtest {
@@ -19,6 +21,22 @@ Packet Sealed(Packet p)
 
 Packet Pen(unsigned char header, unsigned char kind, int x, int y)
 {
+    // A touch or a release of either pen is what the virtual Gorm sends: its
+    // own encoder builds it (the packet after the two framing bytes).
+    const bool pen = header == GORM_HEADER_PEN1 || header == GORM_HEADER_PEN2;
+    if (pen && (kind == GORM_KIND_TOUCH || kind == GORM_KIND_RELEASE)) {
+        vusb::Contact c;
+        c.id = header == GORM_HEADER_PEN2 ? 2 : 1;
+        c.x = x;
+        c.y = y;
+        c.touching = kind == GORM_KIND_TOUCH;
+        std::vector<vusb::Bytes> reports = vusb::Board("gorm").encodeFrame({c});
+        if (reports.size() == 1 && reports[0].size() == 2 + GORM_PACKET_LEN)
+            return Packet(reports[0].begin() + 2, reports[0].end());
+        return Packet();
+    }
+    // Kinds and headers the board never sends as a touch (hover, a foreign
+    // header) are written out here.
     return Sealed({header, 0, kind, (unsigned char)((y >> 6) & 0x3F), (unsigned char)(y & 0x3F),
                    (unsigned char)((x >> 6) & 0x3F), (unsigned char)(x & 0x3F)});
 }

@@ -3,8 +3,9 @@
 // to the timer, a touch that takes it back, and a pause after an eraser
 // guess that does not hold up the worker's stop.
 #include "GormTestBoard.h"
-#include "WorkTestSupport.h"
-#include "ZorvikTestKit.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
+#include "CompanionListeners.h"
 
 #include "CConfigXML.h"
 #include "CConversionBase.h"
@@ -20,7 +21,7 @@
 #include <thread>
 
 using namespace gormtest;
-using zorviktest::RecordingMouse;
+using testkit::RecordingMouse;
 using Events = std::vector<std::string>;
 
 namespace {
@@ -50,9 +51,9 @@ CPlexaWorkBase* MakeGormet(int type)
     return type == 4 ? new RecordingGormet() : nullptr;
 }
 
-worktest::ScriptedRead Read(const Packet& p)
+testkit::ScriptedRead Read(const Packet& p)
 {
-    return worktest::ScriptedRead{GORM_PACKET_LEN, p};
+    return testkit::ScriptedRead{GORM_PACKET_LEN, p};
 }
 
 class GormetLoop : public ::testing::Test {
@@ -61,8 +62,8 @@ protected:
     {
         m_home.Enter();
         CPlexaWorkBase::SetFactoryHookForTests(MakeGormet);
-        m_board = std::make_shared<worktest::FakeBoardState>();
-        ASSERT_TRUE(wxGetApp().CreateWorkThread(4, new worktest::CFakeDevice(m_board, kPath, 4)));
+        m_board = std::make_shared<testkit::FakeDeviceState>();
+        ASSERT_TRUE(wxGetApp().CreateWorkThread(4, new testkit::FakeDevice(m_board, kPath, 4)));
         ASSERT_NE(nullptr, g_mouse.load());
         m_conv = CreateConversion("PlexaWorkGormet", "coordinate");
         m_conv->Init();
@@ -100,7 +101,7 @@ protected:
     Events Recorded() { return g_mouse.load()->Take(); }
 
     testsupport::TempHome m_home;
-    std::shared_ptr<worktest::FakeBoardState> m_board;
+    std::shared_ptr<testkit::FakeDeviceState> m_board;
     std::unique_ptr<CConversionBase> m_conv;
 };
 
@@ -154,9 +155,9 @@ TEST(GormetStop, ThePauseAfterAnEraserGuessEndsWhenTheWorkerIsStopped)
         cfg.Close();
     }
     g_bSoftConnected = false;
-    auto board = std::make_shared<worktest::FakeBoardState>();
+    auto board = std::make_shared<testkit::FakeDeviceState>();
     auto* work = new CPlexaWorkGormet();
-    ASSERT_TRUE(work->Init(new worktest::CFakeDevice(board, kPath, 4)));
+    ASSERT_TRUE(work->Init(new testkit::FakeDevice(board, kPath, 4)));
     ASSERT_EQ(wxTHREAD_NO_ERROR, work->Create());
     ASSERT_EQ(wxTHREAD_NO_ERROR, work->Run());
     board->Push(Read(GormetPress(0xAA, 10)));

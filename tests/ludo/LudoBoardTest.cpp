@@ -1,10 +1,12 @@
-// The Ludo board class on an in-process board that speaks the 16-byte
-// protocol: the configuration handshake (answered, silent, unplugged,
+// The Ludo board class on the kit's fake device playing the virtual Ludo
+// (16-byte packets behind two framing bytes): the configuration handshake (answered, silent, unplugged,
 // stopped), touch reports through the filtered pointer, the B2 hold, tool
 // recognition and the threshold measurement. Pointer primitives are
 // recorded; what the companion would be told is recorded by the test class.
 #include "LudoFrame.h"
-#include "ZorvikTestKit.h"
+#include "BoardTypes.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
 
 #include "CConfigXML.h"
 #include "CConversionBase.h"
@@ -25,7 +27,8 @@
 #include <vector>
 
 using testsupport::TempHome;
-using zorviktest::RecordingMouse;
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
 using Events = std::vector<std::string>;
 using Bytes = std::vector<unsigned char>;
 
@@ -69,118 +72,24 @@ Bytes Command(unsigned char code, unsigned char p1 = 0, unsigned char p2 = 0)
     return c;
 }
 
-// A Ludo board on the framed read and write: reads hand out queued packets
-// (a short wait and 0 bytes, like a read time-out, when none is queued);
-// writes are recorded and may queue the board's answer. Unplugged, every
-// read and write fails.
-class LudoDevice : public CDeviceBase {
-public:
-    using Answer = std::function<std::vector<Bytes>(const Bytes& command)>;
-
-    LudoDevice() : CDeviceBase(Info())
-    {
-        m_bReady = true;
-        m_nTimeout = 500;
-    }
-    bool Open() override { return true; }
-    bool Init() override { return true; }
-    void Close() override {}
-
-    int Read(void* buf, int len) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_bGone)
-                return -1;
-            if (!m_queue.empty()) {
-                Bytes p = m_queue.front();
-                m_queue.pop_front();
-                std::copy(p.begin(), p.begin() + std::min<size_t>(len, p.size()), (unsigned char*)buf);
-                return std::min<int>(len, (int)p.size());
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return 0;
-    }
-
-    int Write(const void* buf, int len) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bGone || !m_bAccept)
-            return -1;
-        Bytes c((const unsigned char*)buf, (const unsigned char*)buf + len);
-        m_writes.push_back(c);
-        if (m_answer)
-            for (const Bytes& r : m_answer(c))
-                m_queue.push_back(r);
-        return len;
-    }
-
-    void Queue(const Bytes& p)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(p);
-    }
-    void SetAnswer(Answer a)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_answer = std::move(a);
-    }
-    void SetAccept(bool accept)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bAccept = accept;
-    }
-    void Unplug()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bGone = true;
-    }
-    bool Drained()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_queue.empty();
-    }
-    std::vector<Bytes> Writes()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_writes;
-    }
-    int CountWrites(const Bytes& c)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return (int)std::count(m_writes.begin(), m_writes.end(), c);
-    }
-
-private:
-    static DeviceInfo Info()
-    {
-        static char path[] = "/devices/test/ludo";
-        return DeviceInfo{0x1234, 0x4321, DEVICE_KIND_HID, 0, path, 7, 0};
-    }
-
-    std::mutex m_mutex;
-    std::deque<Bytes> m_queue;
-    std::vector<Bytes> m_writes;
-    Answer m_answer;
-    bool m_bAccept = true;
-    bool m_bGone = false;
-};
-
-// The handshake of a type-20 board: '[' 0x14 at the first query, 'W' 00 00
-// at the second, CF after the tuning command.
-std::vector<Bytes> Type20Board(const Bytes& c, int& queries)
+// The release report as the virtual Ludo sends it, without its framing.
+Bytes Release()
 {
-    if (c[2] == ludo::CMD_START) {
-        ++queries;
-        if (queries == 1)
-            return {Reply(0xD0, '[', 0x14)};
-        if (queries == 2)
-            return {Reply(0xD0, 'W', 0, 0)};
-    }
-    if (c[2] == ludo::CMD_TUNE)
-        return {Reply(0xCF)};
-    return {};
+    vusb::Contact lifted;
+    lifted.touching = false;
+    std::vector<vusb::Bytes> reports = vusb::Board("ludo").encodeFrame({lifted});
+    EXPECT_EQ(1u, reports.size());
+    return reports.empty() ? Bytes() : Bytes(reports[0].begin() + 2, reports[0].end());
+}
+
+// A Ludo board on the kit's fake device: the virtual "ludo" (packets behind
+// its framing bytes; writes recorded), its reads giving up after 500 ms.
+FakeDevice* NewLudoDevice()
+{
+    auto* dev = new FakeDevice(vusb::Board("ludo"), std::make_shared<testkit::FakeDeviceState>(),
+                               "/devices/test/ludo");
+    dev->SetReadTimeout(500);
+    return dev;
 }
 
 // The board class with what it tells the companion recorded.
@@ -237,17 +146,15 @@ protected:
         cfg.Close();
     }
 
-    // A new worker and board; the board answers the handshake like a type-20
-    // board unless told otherwise.
+    // A new worker and board; the board answers the handshake as the virtual
+    // Ludo does (a type-20 board) unless told otherwise.
     void Create(bool answering = true, CPlexaWorkLudo::HandshakeTiming timing = FastTiming())
     {
         m_work = new TestLudo();
         m_work->SetHandshakeTiming(timing);
-        m_board = new LudoDevice();
-        if (answering) {
-            auto queries = std::make_shared<int>(0);
-            m_board->SetAnswer([queries](const Bytes& c) { return Type20Board(c, *queries); });
-        }
+        m_board = NewLudoDevice();
+        if (answering)
+            m_board->AnswerAsBoard();
     }
 
     // Init with the recording pointer in place of the X one.
@@ -281,7 +188,7 @@ protected:
 
     TempHome m_home;
     TestLudo* m_work = nullptr;
-    LudoDevice* m_board = nullptr;     // owned by m_work after Init
+    FakeDevice* m_board = nullptr;     // owned by m_work after Init
     RecordingMouse* m_mouse = nullptr; // owned by m_work
 };
 
@@ -317,18 +224,18 @@ TEST_F(LudoBoard, ABoardThatNeverFinishesIsGivenUpWithinTheBound)
 {
     struct Case {
         const char* what;
-        std::function<void(LudoDevice&)> setup;
+        std::function<void(FakeDevice&)> setup;
     } cases[] = {
-        {"silent board", [](LudoDevice&) {}},
-        {"board that refuses the opening command", [](LudoDevice& b) { b.SetAccept(false); }},
+        {"silent board", [](FakeDevice&) {}},
+        {"board that refuses the opening command", [](FakeDevice& b) { b.SetAcceptWrites(false); }},
         {"board that only ever restarts the exchange",
-         [](LudoDevice& b) {
+         [](FakeDevice& b) {
              b.SetAnswer([](const Bytes& c) {
                  return c[2] == ludo::CMD_START ? std::vector<Bytes>{Reply(0xC0)} : std::vector<Bytes>{};
              });
          }},
         {"board that streams touches instead",
-         [](LudoDevice& b) {
+         [](FakeDevice& b) {
              b.SetAnswer([](const Bytes&) { return std::vector<Bytes>{Touch(0xB1, 100, 100)}; });
          }},
     };
@@ -373,10 +280,11 @@ TEST_F(LudoBoard, StoppingTheWorkerEndsAHandshakeAfterAReconnection)
     ASSERT_EQ(m_work->Run(), wxTHREAD_NO_ERROR);
     // Silent long enough to be reported gone (9 failed reads), then back.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    m_board->Queue(Touch(0xB0, 100, 100));
-    for (int i = 0; i < 200 && !m_board->Drained(); ++i)
+    m_board->QueuePacket(Touch(0xB0, 100, 100));
+    // Taken, not handled: the handshake that follows pauses the worker.
+    for (int i = 0; i < 200 && !m_board->Taken(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(m_board->Drained());
+    ASSERT_TRUE(m_board->Taken());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto stop = std::async(std::launch::async, [this] {
         m_work->Delete();
@@ -399,7 +307,7 @@ TEST_F(LudoBoard, TouchReportsPressDragAndReleaseAtTheSubUnitPosition)
     Feed(Packet(0xB0, 0x180, 200, 0x180, 3, 0x200, 10, 0x204, 10));
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(0x180 * 256, 0x202 * 256 + 127)}))
         << "the first drag report moves straight there";
-    Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+    Feed(Release());
     EXPECT_EQ(m_mouse->Take(), Events{"up1"});
     // A report with a wrong checksum is dropped.
     Bytes bad = Touch(0xB0, 0x300, 0x300);
@@ -443,7 +351,7 @@ TEST_F(LudoBoard, TheFirstPressReportOfATouchNamesTheTool)
         Feed(Touch(0xB1, 0x100, 0x100, 30));
         EXPECT_EQ(m_work->Told(), Events{c.code}) << "once, on the first report";
         EXPECT_EQ(m_mouse->Take().size(), 3u) << "both reports still drive the pointer";
-        Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+        Feed(Release());
         m_mouse->Take();
     }
     // Size reporting takes precedence: the size itself is advised.
@@ -453,7 +361,7 @@ TEST_F(LudoBoard, TheFirstPressReportOfATouchNamesTheTool)
     EXPECT_FALSE(m_work->Control(CONTROL_SIZE_REPORT, 2));
     // A touch that starts with another kind has had its first report.
     ASSERT_TRUE(m_work->Control(CONTROL_SIZE_REPORT, 0));
-    Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+    Feed(Release());
     Feed(Touch(0xB0, 0x100, 0x100, 9));
     Feed(Touch(0xB1, 0x100, 0x100, 9));
     EXPECT_TRUE(m_work->Told().empty());
@@ -467,7 +375,7 @@ TEST_F(LudoBoard, MeasurementSendsTheMeanOfThirtySizesOfOneTouch)
     ASSERT_TRUE(m_work->Control(CONTROL_AUTO, 2));
     for (int i = 0; i < 20; ++i)
         Feed(Touch(0xB1, 0x100, 0x100, 5 + i % 16));
-    Feed(Packet(0xAA, 0, 0, 0, 0, 0, 0, 0, 0));
+    Feed(Release());
     EXPECT_EQ(m_work->GetAutoCount(), 0);
 
     int sum = 0;

@@ -3,7 +3,7 @@
 // through the filtered pointer on a real X server, and a board that never
 // answers, which the driver gives up on and stays free for the next board.
 #include "DriverProcess.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 #include "XEventRecorder.h"
 
 #include "BoardTypes.h"

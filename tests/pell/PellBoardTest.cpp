@@ -3,7 +3,8 @@
 // second user's pointer arrives where the companion's dual-user port would
 // listen. The calibration is four dots at 1.5 times their screen marks, so
 // a board point maps to about two thirds of itself.
-#include "../zorvik/ZorvikTestKit.h"
+#include "CompanionListeners.h"
+#include "RecordingMouse.h"
 
 #include "CConfigXML.h"
 #include "CDeviceCam.h"
@@ -18,7 +19,8 @@
 #include <sstream>
 #include <string>
 
-using namespace zorviktest;
+using testkit::DualListener;
+using testkit::RecordingMouse;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
 
@@ -115,7 +117,7 @@ TEST_F(PellBoard, OneOrTwoContactsDriveTheLocalPointer)
 
 TEST_F(PellBoard, SplitModeDividesTheScreenAtTheLine)
 {
-    CompanionDual dual;
+    DualListener dual;
     ASSERT_TRUE(m_work->Control(CONTROL_DUAL_SPLIT, dual.Port()));
     ASSERT_TRUE(m_work->Control(CONTROL_SPLIT_X, 960));
     EXPECT_EQ(960, m_work->GetMid());
@@ -162,7 +164,7 @@ TEST_F(PellBoard, FrontButtonClicksOnceWhileTheCompanionIsAbsent)
 
 TEST_F(PellBoard, FullDualModeHandsTheLocalPointerToTheNextNewContact)
 {
-    CompanionDual dual;
+    DualListener dual;
     ASSERT_TRUE(m_work->Control(CONTROL_DUAL, dual.Port()));
     Feed({1000, 800, 1, 0, 0, 0});
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(1000, 800), "down1"}));

@@ -2,7 +2,11 @@
 // packets go through the board's checks and dispatch, the pointer primitives
 // are recorded, the soft-key process reports what it runs on the console and
 // the codes sent to the companion arrive on its UDP port.
-#include "ZorvikTestKit.h"
+#include "BoardTypes.h"
+#include "CompanionListeners.h"
+#include "FakeDevice.h"
+#include "PenBoards.h"
+#include "RecordingMouse.h"
 
 #include "CConfigXML.h"
 #include "CConversionBase.h"
@@ -20,9 +24,9 @@
 #include <string>
 #include <thread>
 
-using zorviktest::CompanionUdp;
-using zorviktest::FakeBoard;
-using zorviktest::RecordingMouse;
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
+using testkit::UdpListener;
 using Events = std::vector<std::string>;
 using Packet = std::array<unsigned char, 8>;
 
@@ -38,13 +42,18 @@ template <class Board> struct Testable : Board {
     }
 };
 
+Packet Eight(const vusb::Bytes& b)
+{
+    Packet p{};
+    EXPECT_EQ(b.size(), p.size());
+    std::copy(b.begin(), b.begin() + std::min(b.size(), p.size()), p.begin());
+    return p;
+}
+
+// A Melk/Melkat packet as the virtual pen boards build it.
 Packet Pen(unsigned char head, unsigned char event, int x1, int x2, int y1, int y2)
 {
-    Packet p{head, 0, event, (unsigned char)x1, (unsigned char)x2, (unsigned char)y1,
-             (unsigned char)y2, 0};
-    for (int i = 0; i < 7; ++i)
-        p[7] ^= p[i];
-    return p;
+    return Eight(vusb::PenPacket(head, event, (uint8_t)x1, (uint8_t)x2, (uint8_t)y1, (uint8_t)y2));
 }
 
 // A Melkat packet at board point (x, y), 1..16384.
@@ -54,12 +63,10 @@ Packet Melkat(unsigned char head, unsigned char event, int x, int y)
     return Pen(head, event, vx >> 7, vx & 0x7F, vy >> 7, vy & 0x7F);
 }
 
+// A Sabu report as the virtual Sabu builds it.
 Packet Sabu(int a, int d, int event, int quality)
 {
-    const int raw = d + 0x4000;
-    return Packet{0x03, (unsigned char)(a & 0xFF), (unsigned char)(a >> 8),
-                  (unsigned char)(raw & 0xFF), (unsigned char)(raw >> 8), 0,
-                  (unsigned char)event, (unsigned char)quality};
+    return Eight(vusb::SabuPenReport(a, d, (uint8_t)event, (uint8_t)quality));
 }
 
 void SetConfig(const char* section, const char* item, const char* attr, int value)
@@ -87,6 +94,12 @@ void EnableSoftKeys(const char* section)
     cfg.Close();
 }
 
+// The virtual board each class is tested on.
+template <class Board> const char* VirtualBoard();
+template <> const char* VirtualBoard<CPlexaWorkMelkat>() { return "melkat"; }
+template <> const char* VirtualBoard<CPlexaWorkMelk>() { return "melk"; }
+template <> const char* VirtualBoard<CPlexaWorkSabu>() { return "sabu"; }
+
 template <class Board> class PenBoardFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +116,7 @@ protected:
     void Bind(bool hasHand = false)
     {
         m_work = new Testable<Board>();
-        FakeBoard* dev = new FakeBoard();
+        FakeDevice* dev = new FakeDevice(vusb::Board(VirtualBoard<Board>()));
         dev->m_bHasHand = hasHand;
         ASSERT_TRUE(m_work->Init(dev));
         m_mouse = new RecordingMouse();
@@ -189,7 +202,7 @@ TEST_F(MelkatBoard, PensDriveThePointerInsideTheScreen)
 TEST_F(MelkatBoard, FrontButtonClicksAtThePenOnceAndRunsFront)
 {
     ASSERT_NO_FATAL_FAILURE(Bind());
-    CompanionUdp udp;
+    UdpListener udp;
     ASSERT_TRUE(udp.Ok());
     std::string keys = KeysRun([&] {
         m_work->Feed(Melkat(0xEE, 0x85, 8000, 6000));
@@ -214,7 +227,7 @@ TEST_F(MelkatBoard, FrontButtonClicksAtThePenOnceAndRunsFront)
 TEST_F(MelkatBoard, FrontButtonAsksTheCompanionFirstWhenItIsThere)
 {
     ASSERT_NO_FATAL_FAILURE(Bind());
-    CompanionUdp udp;
+    UdpListener udp;
     ASSERT_TRUE(udp.Ok());
     g_bSoftConnected = true;
     m_work->Feed(Melkat(0xEE, 0x85, 8000, 6000));
@@ -306,7 +319,7 @@ TEST_F(MelkatBoard, SideKeysBelongToTheirPenInDualMode)
 TEST_F(MelkatBoard, PenSettingsChangeWhileTheButtonWaits)
 {
     ASSERT_NO_FATAL_FAILURE(Bind());
-    CompanionUdp udp;
+    UdpListener udp;
     g_bSoftConnected = true;
     std::atomic<bool> stop{false};
     std::thread main([&] {
@@ -388,7 +401,7 @@ TEST_F(SabuBoard, FrontButtonSendsItsCodeAndClicks)
     SetConfig(Section(), "MelkPANSET", "FRONT", 3);
     SetConfig(Section(), "MelkPANSET", "BACK", 1);
     ASSERT_NO_FATAL_FAILURE(Bind());
-    CompanionUdp udp;
+    UdpListener udp;
     ASSERT_TRUE(udp.Ok());
     CPlexaWorkSabu::SetPreviousD(0);
     const double diag = 8000 / std::sqrt(2.0);

@@ -6,7 +6,7 @@
 // dual-user mode on its second pen goes to the companion stand-in.
 #include "CompanionFixtures.h"
 #include "DriverProcess.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 #include "PenBoards.h"
 #include "XEventRecorder.h"
 

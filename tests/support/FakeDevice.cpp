@@ -1,5 +1,6 @@
 #include "FakeDevice.h"
 
+#include "BoardTraits.h"
 #include "CPlexaApp.h"
 
 #include <algorithm>
@@ -48,6 +49,12 @@ bool FakeDeviceState::ScriptDone()
     return scriptDone;
 }
 
+bool FakeDeviceState::ScriptTaken()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return script.empty();
+}
+
 std::vector<std::vector<unsigned char>> FakeDeviceState::Writes()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -58,6 +65,12 @@ void FakeDeviceState::SetAcceptWrites(bool accept)
 {
     std::lock_guard<std::mutex> lock(mutex);
     acceptWrites = accept;
+}
+
+int FakeDeviceState::CountWrites(const std::vector<unsigned char>& bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(std::count(writes.begin(), writes.end(), bytes));
 }
 
 DeviceInfo FakeDevice::Info(const char* path, int workType, int vendor, int product)
@@ -112,6 +125,10 @@ void FakeDevice::Close()
 bool FakeDevice::Next(ScriptedRead& read)
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (m_state->unplugged) {
+        read = ScriptedRead{-1, {}};
+        return true;
+    }
     if (m_state->script.empty()) {
         m_state->scriptDone = true;
         lock.unlock();
@@ -133,6 +150,8 @@ int FakeDevice::Read(void* buf, int len)
     if (!Next(read))
         return 0;
     std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (m_state->unplugged)
+        return -1;
     const int result = read.result > 0 ? read.result - read.framing : read.result;
     if (result == len && static_cast<int>(read.bytes.size()) >= len + read.framing) {
         std::memcpy(buf, read.bytes.data() + read.framing, len);
@@ -154,6 +173,8 @@ int FakeDevice::ReadRaw(void* buf, int len)
     if (!Next(read))
         return 0;
     std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (m_state->unplugged)
+        return -1;
     if (read.result <= 0) {
         m_state->events += 'f';
         return read.result;
@@ -164,11 +185,42 @@ int FakeDevice::ReadRaw(void* buf, int len)
     return n;
 }
 
-int FakeDevice::Write(const void* buf, int len)
+bool FakeDevice::Written(const void* buf, int len, const vusb::Bytes& onWire)
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (m_state->unplugged)
+        return false;
     const unsigned char* b = static_cast<const unsigned char*>(buf);
     m_state->writes.emplace_back(b, b + len);
+    if (!m_state->acceptWrites)
+        return true;
+    std::vector<vusb::Bytes> reports;
+    if (m_state->boardAnswer)
+        reports = m_state->boardAnswer(onWire);
+    if (m_state->answer)
+        for (const vusb::Bytes& packet : m_state->answer(vusb::Bytes(b, b + len)))
+            reports.push_back(AsReport(packet));
+    for (const vusb::Bytes& r : reports)
+        m_state->script.push_back(ScriptedRead{static_cast<int>(r.size()), r, m_board.framed ? 2 : 0});
+    if (!reports.empty())
+        m_state->scriptDone = false;
+    return true;
+}
+
+int FakeDevice::Write(const void* buf, int len)
+{
+    // The framed write puts the board's two header bytes in front; hidapi
+    // takes off a report id of 0.
+    const BoardTraits* traits = FindBoardTraits(m_board.workType);
+    const int header = traits ? traits->nReportHeader : 0;
+    vusb::Bytes onWire{static_cast<uint8_t>(header & 0xFF), static_cast<uint8_t>((header >> 8) & 0xFF)};
+    if (onWire[0] == 0)
+        onWire.erase(onWire.begin());
+    const unsigned char* b = static_cast<const unsigned char*>(buf);
+    onWire.insert(onWire.end(), b, b + len);
+
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!Written(buf, len, onWire))
+        return -1;
     if (len == 8 && std::memcmp(buf, kStartCommand, 8) == 0 && !m_state->scriptDone)
         m_state->events += 'S';
     return m_state->acceptWrites ? len : -1;
@@ -176,10 +228,46 @@ int FakeDevice::Write(const void* buf, int len)
 
 int FakeDevice::WriteRaw(const void* buf, int len)
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
     const unsigned char* b = static_cast<const unsigned char*>(buf);
-    m_state->writes.emplace_back(b, b + len);
+    vusb::Bytes onWire(b, b + len);
+    if (!onWire.empty() && onWire[0] == 0)
+        onWire.erase(onWire.begin());
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!Written(buf, len, onWire))
+        return -1;
     return m_state->acceptWrites && m_bReady ? len : -1;
+}
+
+void FakeDevice::SetAnswer(FakeDeviceState::Answer answer)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->answer = std::move(answer);
+}
+
+void FakeDevice::AnswerAsBoard()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->boardAnswer = m_board.answer;
+}
+
+void FakeDevice::Unplug()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->unplugged = true;
+}
+
+vusb::Bytes FakeDevice::AsReport(const vusb::Bytes& packet) const
+{
+    if (!m_board.framed)
+        return packet;
+    vusb::Bytes report{m_board.reportId, static_cast<uint8_t>(packet.size())};
+    report.insert(report.end(), packet.begin(), packet.end());
+    return report;
+}
+
+void FakeDevice::QueuePacket(const vusb::Bytes& packet)
+{
+    QueueReport(AsReport(packet));
 }
 
 void FakeDevice::QueueReport(const vusb::Bytes& report)

@@ -11,6 +11,13 @@
 //   CDeviceHid::Read does.
 // After the script, reads are idle time-outs of 2 ms (0 bytes).
 //
+// A board that talks back: SetAnswer gives the packets it sends in reply to
+// each write (bytes as written; a framed board sends each behind its framing
+// bytes), AnswerAsBoard makes the replies the virtual board type's own
+// answers (the write reaches it as on the wire: the framed write's two
+// header bytes from the board-traits table in front, a report id of 0 taken
+// off as hidapi does). Unplug makes every later read and write fail.
+//
 // What the device saw lives in a FakeDeviceState shared with the test, so it
 // outlives the device (the bound worker owns and deletes it).
 #ifndef SLATEWICK_TESTKIT_FAKEDEVICE_H
@@ -20,6 +27,7 @@
 #include "CDeviceBase.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,12 +56,18 @@ ScriptedRead FailedRead();
 // full read, 'G' the companion flag g_bSoftConnected found cleared since the
 // last read.
 struct FakeDeviceState {
+    // What the board sends in reply to a write (see FakeDevice::SetAnswer).
+    using Answer = std::function<std::vector<vusb::Bytes>(const vusb::Bytes& written)>;
+
     std::mutex mutex;
     std::deque<ScriptedRead> script;
     std::string events;
     std::vector<std::vector<unsigned char>> writes;  // Write and WriteRaw, in order
     bool scriptDone = false;  // a read found the script empty since the last Push
     bool acceptWrites = true;
+    bool unplugged = false;  // every read and write fails (-1)
+    Answer answer;       // packets, given the bytes as written
+    Answer boardAnswer;  // whole reports, given the write as on the wire
     int opens = 0;
     int closes = 0;
     int destroyed = 0;
@@ -64,8 +78,13 @@ struct FakeDeviceState {
     // Every scripted read has been taken and a read came after the last one,
     // so the worker has handled it.
     bool ScriptDone();
+    // Every scripted read has been taken (the worker may still be handling
+    // the last one).
+    bool ScriptTaken();
     std::vector<std::vector<unsigned char>> Writes();
     void SetAcceptWrites(bool accept);
+    // How many writes were exactly `bytes`.
+    int CountWrites(const std::vector<unsigned char>& bytes);
 };
 
 class FakeDevice : public CDeviceBase {
@@ -94,17 +113,35 @@ public:
     void Key(int x, int y, bool down);
     // One report as the board sends it (report id first).
     void QueueReport(const vusb::Bytes& report);
+    // One packet of a framed board behind its framing bytes (report id, then
+    // the packet's length), as the board sends it; other boards: the report.
+    void QueuePacket(const vusb::Bytes& packet);
+
+    // Reports queued in reply to each write (see above).
+    void SetAnswer(FakeDeviceState::Answer answer);
+    void AnswerAsBoard();
+    // From now on every read and write fails, as on a board that is gone.
+    void Unplug();
+    // The read time-out the board class is told (CDeviceBase::m_nTimeout).
+    void SetReadTimeout(int ms) { m_nTimeout = ms; }
+    int CountWrites(const vusb::Bytes& bytes) { return m_state->CountWrites(bytes); }
 
     FakeDeviceState& State() { return *m_state; }
     const vusb::BoardType& Board() const { return m_board; }
     std::vector<std::vector<unsigned char>> Writes() { return m_state->Writes(); }
     void SetAcceptWrites(bool accept) { m_state->SetAcceptWrites(accept); }
     bool Drained() { return m_state->ScriptDone(); }
+    bool Taken() { return m_state->ScriptTaken(); }
 
 private:
     static DeviceInfo Info(const char* path, int workType, int vendor, int product);
     // Takes the next scripted read, or null after an idle wait.
     bool Next(ScriptedRead& read);
+    // A packet behind the board's framing bytes (framed boards).
+    vusb::Bytes AsReport(const vusb::Bytes& packet) const;
+    // Records a write and queues the answer to it; false when unplugged.
+    // Called with the state locked.
+    bool Written(const void* buf, int len, const vusb::Bytes& onWire);
 
     std::shared_ptr<FakeDeviceState> m_state;
     vusb::BoardType m_board;

@@ -2,6 +2,7 @@
 // records, reports of each board, Zorvikan frames over two reports, size
 // measures and tool verdicts, user slots, the held start of a measured
 // contact, Zorv's split decisions and full-mode tracking.
+#include "BoardTypes.h"
 #include "ContactRecord.h"
 #include "FullTouch.h"
 #include "HeldStart.h"
@@ -81,12 +82,13 @@ TEST(ZorvReport, DecodesTheBoardsRecordsAndRefusesOtherIdsAndLengths)
 
 TEST(ZorvReport, ZorvikanKeyAndTouchReportsByLength)
 {
-    Bytes key(16, 0);
-    key[0] = 0x0A;
-    key[1] = 1;
-    key[2] = 0xFF;
-    Put16(key, 3, 30000);
-    Put16(key, 5, 500);
+    // The virtual Zorvikan's own reports: a side key, then the first report
+    // of a frame of seven.
+    const vusb::BoardType& zorvikan = vusb::Board("zorvikan");
+    std::vector<vusb::Bytes> keys = zorvikan.encodeKey(30000, 500, true);
+    ASSERT_EQ(keys.size(), 1u);
+    Bytes key = keys[0];
+    ASSERT_EQ(key.size(), 16u);
     ZorvReport out;
     ASSERT_TRUE(DecodeZorvikanReport(key.data(), 16, out));
     EXPECT_TRUE(out.IsKeyReport());
@@ -95,11 +97,12 @@ TEST(ZorvReport, ZorvikanKeyAndTouchReportsByLength)
     EXPECT_EQ(out.contact[0].y, 500);
     EXPECT_EQ(out.records, 1);
 
-    Bytes touch(64, 0);
-    touch[0] = 0x12;
-    for (int i = 0; i < 5; ++i)
-        PutRecord(touch, 1 + 10 * i, 1, i, 1000 + i, 2000 + i, 30, 40);
-    touch[53] = 7;
+    std::vector<vusb::Contact> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.push_back(vusb::Contact{i, 1000 + i, 2000 + i, 30, 40, true});
+    std::vector<vusb::Bytes> frame = zorvikan.encodeFrame(seven);
+    ASSERT_EQ(frame.size(), 2u);
+    Bytes touch = frame[0];
     ASSERT_TRUE(DecodeZorvikanReport(touch.data(), 64, out));
     EXPECT_FALSE(out.IsKeyReport());
     EXPECT_EQ(out.records, 5);

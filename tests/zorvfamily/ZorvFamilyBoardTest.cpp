@@ -1,7 +1,11 @@
-// The Zorvikan, Zorv and Zorvel board classes on an in-process board:
-// reports fed to the worker as its loop would, pointer primitives recorded,
+// The Zorvikan, Zorv and Zorvel board classes on the kit's fake device:
+// reports built by the virtual boards' own encoders and fed to the worker as
+// its loop would, pointer primitives recorded,
 // codes and dual records received where the companion software listens.
-#include "ZorvikTestKit.h"
+#include "BoardTypes.h"
+#include "CompanionListeners.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
 
 #include "CConfigXML.h"
 #include "CConversionBase.h"
@@ -16,13 +20,17 @@
 #include <algorithm>
 #include <vector>
 
-using namespace zorviktest;
+using testkit::DualListener;
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
+using testkit::UdpListener;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
+// One contact record: status 0 is a contact lifted, any other one touching.
 struct Rec {
     int status;
     int x;
@@ -31,45 +39,39 @@ struct Rec {
     int h = 200;
 };
 
-void Put16(Bytes& r, int at, int v)
+// The reports of virtual board `board` (its own encoder) for one frame of
+// contacts numbered 1, 2, ... in the order given; the Zorvikan's reports
+// carry the frame's contact count.
+std::vector<Bytes> Reports(const char* board, std::initializer_list<Rec> recs)
 {
-    r[at] = (unsigned char)(v & 0xFF);
-    r[at + 1] = (unsigned char)(v >> 8);
+    std::vector<vusb::Contact> contacts;
+    for (const Rec& r : recs)
+        contacts.push_back(vusb::Contact{static_cast<int>(contacts.size() + 1), r.x, r.y, r.w, r.h,
+                                         r.status != 0});
+    return vusb::Board(board).encodeFrame(contacts);
 }
 
-// A 64-byte report with `id` and records at 1, 11, 21, ...; `count` at byte
-// 53 when not negative (Zorvikan).
-Bytes Rep(int id, std::initializer_list<Rec> recs, int count = -1)
+// The one report of a frame that fits one report.
+Bytes Rep(const char* board, std::initializer_list<Rec> recs)
 {
-    Bytes r(64, 0);
-    r[0] = (unsigned char)id;
-    int at = 1;
-    int n = 1;
-    for (const Rec& c : recs) {
-        r[at] = (unsigned char)c.status;
-        r[at + 1] = (unsigned char)n++;
-        Put16(r, at + 2, c.x);
-        Put16(r, at + 4, c.y);
-        Put16(r, at + 6, c.w);
-        Put16(r, at + 8, c.h);
-        at += 10;
-    }
-    if (count >= 0)
-        r[53] = (unsigned char)count;
-    return r;
+    std::vector<Bytes> reports = Reports(board, recs);
+    EXPECT_EQ(1u, reports.size());
+    return reports.empty() ? Bytes(64, 0) : reports[0];
 }
 
-// A Zorvikan side-key report: 16 bytes, id 0A, byte 2 FF while touched.
+// A Zorvikan side-key report (16 bytes, id 0A), by the board's encoder.
 Bytes KeyReport(int x, int y, bool down)
 {
-    Bytes r(16, 0);
-    r[0] = 0x0A;
-    r[1] = down ? 1 : 0;
-    r[2] = down ? 0xFF : 0x00;
-    Put16(r, 3, x);
-    Put16(r, 5, y);
-    return r;
+    std::vector<Bytes> reports = vusb::Board("zorvikan").encodeKey(x, y, down);
+    EXPECT_EQ(1u, reports.size());
+    return reports.empty() ? Bytes(16, 0) : reports[0];
 }
+
+// The virtual board each class is tested on.
+template <class Board> const char* VirtualBoard();
+template <> const char* VirtualBoard<CPlexaWorkZorvikan>() { return "zorvikan"; }
+template <> const char* VirtualBoard<CPlexaWorkZorv>() { return "zorv"; }
+template <> const char* VirtualBoard<CPlexaWorkZorvel>() { return "zorvel"; }
 
 void SetConfig(const char* section, const char* item, const char* attr, const char* value)
 {
@@ -101,7 +103,7 @@ protected:
     void Bind()
     {
         m_work = new Board();
-        ASSERT_TRUE(m_work->Init(new FakeBoard()));
+        ASSERT_TRUE(m_work->Init(new FakeDevice(vusb::Board(VirtualBoard<Board>()))));
         m_mouse = new RecordingMouse();
         m_mouse->LoadConstants();
         m_work->m_pMouseCtrl.reset(m_mouse);
@@ -149,8 +151,8 @@ using ZorvikanBoard = BoardFixture<CPlexaWorkZorvikan>;
 
 TEST_F(ZorvikanBoard, AFrameOfThreeIsTrackedAtOnceAndContactOneIsMeasured)
 {
-    CompanionUdp companion;
-    CompanionDual dual;
+    UdpListener companion;
+    DualListener dual;
     ASSERT_TRUE(companion.Ok());
     SetConfig("PlexaWorkZorvik", "DriverSet", "VALUE1_T", "20");
     SetConfig("PlexaWorkZorvik", "DriverSet", "VALUE2_T", "60");
@@ -158,7 +160,7 @@ TEST_F(ZorvikanBoard, AFrameOfThreeIsTrackedAtOnceAndContactOneIsMeasured)
     Bind();
     ASSERT_TRUE(m_work->Control(8, dual.Port()));
     // Contact 1 of size (100 + 200) / 2 = 150: v = 15, a pen.
-    Feed(Rep(0x12, {{1, 4000, 4000, 100, 200}, {1, 16000, 8000}, {1, 28000, 20000}}, 3));
+    Feed(Rep("zorvikan", {{1, 4000, 4000, 100, 200}, {1, 16000, 8000}, {1, 28000, 20000}}));
     EXPECT_EQ(m_work->GetPendingContacts(), 0) << "the frame was complete";
     EXPECT_EQ(companion.Collect(500), Events{"pend"});
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(4000, 4000), "down1"}));
@@ -169,7 +171,7 @@ TEST_F(ZorvikanBoard, AFrameOfThreeIsTrackedAtOnceAndContactOneIsMeasured)
 
     // A count-0 report after that frame carries nothing: an empty frame,
     // every contact ends.
-    Feed(Rep(0x12, {}, 0));
+    Feed(Rep("zorvikan", {}));
     EXPECT_EQ(m_mouse->Take(), Events{"up1"});
     EXPECT_EQ(companion.Collect(500), Events{"ssup"});
     records = dual.Collect(500);
@@ -180,26 +182,30 @@ TEST_F(ZorvikanBoard, AFrameOfThreeIsTrackedAtOnceAndContactOneIsMeasured)
 
 TEST_F(ZorvikanBoard, AFrameOfSevenWaitsForItsSecondReportAndIsNotMeasured)
 {
-    CompanionUdp companion;
-    CompanionDual dual;
+    UdpListener companion;
+    DualListener dual;
     SetConfig("PlexaWorkZorvik", "DriverSet", "GESTURE_T", "1");
     Bind();
     ASSERT_TRUE(m_work->Control(9, dual.Port()));
     EXPECT_EQ(m_work->GetUserSlots(), 9);
 
-    // A second report before any first is ignored.
-    Feed(Rep(0x12, {{1, 1000, 1000}}, 0));
+    // A second report before any first is ignored: the second report of a
+    // frame of six, alone.
+    Feed(Reports("zorvikan", {{1, 1000, 1000}, {1, 1000, 3000}, {1, 1000, 5000}, {1, 1000, 7000},
+                              {1, 1000, 9000}, {1, 1000, 11000}})
+             .at(1));
     EXPECT_EQ(m_work->GetPendingContacts(), 0);
     EXPECT_EQ(CPlexaWorkZorvikan::LastFrameCount(), -1);
     EXPECT_TRUE(m_mouse->Take().empty());
 
-    Feed(Rep(0x12,
-                {{1, 2000, 2000}, {1, 6000, 2000}, {1, 10000, 2000}, {1, 14000, 2000},
-                 {1, 18000, 2000}},
-                7));
+    const std::vector<Bytes> seven =
+        Reports("zorvikan", {{1, 2000, 2000}, {1, 6000, 2000}, {1, 10000, 2000}, {1, 14000, 2000},
+                             {1, 18000, 2000}, {1, 22000, 2000}, {1, 26000, 2000}});
+    ASSERT_EQ(seven.size(), 2u) << "five contacts and the count 7, then two and the count 0";
+    Feed(seven[0]);
     EXPECT_EQ(m_work->GetPendingContacts(), 5);
     EXPECT_TRUE(m_mouse->Take().empty()) << "nothing moves before the frame is complete";
-    Feed(Rep(0x12, {{1, 22000, 2000}, {1, 26000, 2000}}, 0));
+    Feed(seven[1]);
     EXPECT_EQ(m_work->GetPendingContacts(), 0);
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(2000, 2000), "down1"}));
     auto records = dual.Collect(500);
@@ -212,14 +218,14 @@ TEST_F(ZorvikanBoard, AFrameOfSevenWaitsForItsSecondReportAndIsNotMeasured)
 TEST_F(ZorvikanBoard, CommonModeFollowsContactOneAloneAndTwoContactsRelease)
 {
     Bind();
-    Feed(Rep(0x12, {{1, 4000, 4000}}, 1));
-    Feed(Rep(0x12, {{1, 5000, 4000}}, 1));
+    Feed(Rep("zorvikan", {{1, 4000, 4000}}));
+    Feed(Rep("zorvikan", {{1, 5000, 4000}}));
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(4000, 4000), "down1", MoveTo(5000, 4000)}));
-    Feed(Rep(0x12, {{1, 5000, 4000}, {1, 9000, 4000}}, 2));
+    Feed(Rep("zorvikan", {{1, 5000, 4000}, {1, 9000, 4000}}));
     EXPECT_EQ(m_mouse->Take(), Events{"up1"}) << "no midpoint on this board";
     // Other ids and lengths are dropped.
-    Feed(Rep(0x01, {{7, 4000, 4000}}));
-    Bytes shortRead = Rep(0x12, {{1, 4000, 4000}}, 1);
+    Feed(Rep("zorv", {{7, 4000, 4000}}));
+    Bytes shortRead = Rep("zorvikan", {{1, 4000, 4000}});
     shortRead.resize(32);
     Feed(shortRead);
     EXPECT_TRUE(m_mouse->Take().empty());
@@ -234,8 +240,8 @@ TEST_F(ZorvikanBoard, CalibrationTakesScreenMarksFromTouchesAndSideKeyMarksFromK
         Bytes ignored;
         Bytes taken;
     } cases[] = {
-        {"screen", 1, KeyReport(9000, 9000, true), Rep(0x12, {{1, 9000, 9000}}, 1)},
-        {"side keys", 2, Rep(0x12, {{1, 9000, 9000}}, 1), KeyReport(9000, 9000, true)},
+        {"screen", 1, KeyReport(9000, 9000, true), Rep("zorvikan", {{1, 9000, 9000}})},
+        {"side keys", 2, Rep("zorvikan", {{1, 9000, 9000}}), KeyReport(9000, 9000, true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +260,7 @@ TEST_F(ZorvikanBoard, CalibrationTakesScreenMarksFromTouchesAndSideKeyMarksFromK
 TEST_F(ZorvikanBoard, StartCommandIsItsOwn)
 {
     Bind();
-    FakeBoard* board = static_cast<FakeBoard*>(m_work->m_pDev.get());
+    FakeDevice* board = static_cast<FakeDevice*>(m_work->m_pDev.get());
     ASSERT_EQ(board->Writes().size(), 1u);
     Bytes expected(64, 0);
     const unsigned char head[] = {0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20};
@@ -269,9 +275,9 @@ using ZorvBoard = BoardFixture<CPlexaWorkZorv>;
 TEST_F(ZorvBoard, CommonModeFollowsContactOneDropsTheScreenEdgeAndReleasesOnContactTwoAlone)
 {
     Bind();
-    Feed(Rep(0x01, {{7, 8000, 8000}}));
+    Feed(Rep("zorv", {{7, 8000, 8000}}));
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(8000, 8000), "down1"}));
-    Feed(Rep(0x01, {{0, 0, 0}, {7, 9000, 9000}}));
+    Feed(Rep("zorv", {{0, 0, 0}, {7, 9000, 9000}}));
     EXPECT_EQ(m_mouse->Take(), Events{"up1"}) << "contact 2 alone releases";
 
     // A touch that converts onto the screen's edge (x = 0 or the width) is
@@ -281,15 +287,15 @@ TEST_F(ZorvBoard, CommonModeFollowsContactOneDropsTheScreenEdgeAndReleasesOnCont
     while (edge < 65535 && Screen(edge, 8000).x < width)
         ++edge;
     ASSERT_EQ(Screen(edge, 8000).x, width);
-    Feed(Rep(0x01, {{7, edge, 8000}}));
+    Feed(Rep("zorv", {{7, edge, 8000}}));
     EXPECT_TRUE(m_mouse->Take().empty());
-    Feed(Rep(0x01, {{7, edge - 1, 8000}}));
+    Feed(Rep("zorv", {{7, edge - 1, 8000}}));
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(edge - 1, 8000), "down1"}));
 }
 
 TEST_F(ZorvBoard, GestureCodesWaitForTheCompanionAndAnEraserStartsIt)
 {
-    CompanionUdp companion;
+    UdpListener companion;
     ASSERT_TRUE(companion.Ok());
     SetConfig("PlexaWorkZorv", "DriverSet", "VALUE1_T", "20");
     SetConfig("PlexaWorkZorv", "DriverSet", "VALUE2_T", "60");
@@ -317,14 +323,14 @@ TEST_F(ZorvBoard, GestureCodesWaitForTheCompanionAndAnEraserStartsIt)
         g_bSoftConnected = c.connected;
         started = 0;
         for (int i = 0; i < 3; ++i)
-            Feed(Rep(0x01, {{7, 8000 + 100 * i, 8000, c.w, c.h}}));
+            Feed(Rep("zorv", {{7, 8000 + 100 * i, 8000, c.w, c.h}}));
         wxGetApp().ProcessPendingEvents();
         EXPECT_EQ(companion.Collect(300), c.codes);
         EXPECT_EQ(started, c.starts);
         EXPECT_EQ(m_mouse->Take(),
                   (Events{MoveTo(8000, 8000), "down1", MoveTo(8100, 8000), MoveTo(8200, 8000)}))
             << "the held reports are replayed all the same";
-        Feed(Rep(0x01, {{0, 0, 0}}));
+        Feed(Rep("zorv", {{0, 0, 0}}));
         m_mouse->Take();
     }
     wxGetApp().Unbind(wxEVT_MENU, onStart, ID_START_SOFTWARE);
@@ -336,15 +342,15 @@ using ZorvelBoard = BoardFixture<CPlexaWorkZorvel>;
 
 TEST_F(ZorvelBoard, FullModeDrivesOnePointerAndOneUserAndMeasuresOneAndAHalfTimes)
 {
-    CompanionUdp companion;
-    CompanionDual dual;
+    UdpListener companion;
+    DualListener dual;
     SetConfig("PlexaWorkZorv", "DriverSet", "VALUE1_T", "50");
     SetConfig("PlexaWorkZorv", "DriverSet", "VALUE2_T", "80");
     SetConfig("PlexaWorkZorv", "DriverSet", "GESTURE_T", "1");
     Bind();
     ASSERT_TRUE(m_work->Control(8, dual.Port()));
     // Size (30 + 50) / 2 = 40, v = 60: between the thresholds.
-    Feed(Rep(0x0B, {{7, 4000, 4000, 30, 50}, {7, 20000, 20000}}));
+    Feed(Rep("zorvel", {{7, 4000, 4000, 30, 50}, {7, 20000, 20000}}));
     EXPECT_EQ(companion.Collect(500), Events{"moue"});
     EXPECT_EQ(m_mouse->Take(), (Events{MoveTo(4000, 4000), "down1"}));
     auto records = dual.Collect(500);
@@ -352,19 +358,19 @@ TEST_F(ZorvelBoard, FullModeDrivesOnePointerAndOneUserAndMeasuresOneAndAHalfTime
     EXPECT_EQ(records[0], (Record{-1, 1, 0, Screen(20000, 20000).x, Screen(20000, 20000).y}));
 
     // The pointer contact lifts: released without "ssup".
-    Feed(Rep(0x0B, {{0, 0, 0}, {7, 20000, 20000}}));
+    Feed(Rep("zorvel", {{0, 0, 0}, {7, 20000, 20000}}));
     EXPECT_EQ(m_mouse->Take(), Events{"up1"});
     EXPECT_TRUE(companion.Collect(200).empty());
     EXPECT_EQ(StatesOf(dual.Collect(500), 1), std::vector<int>{1});
     // Zorv's report id is not Zorvel's.
-    Feed(Rep(0x01, {{7, 4000, 4000}}));
+    Feed(Rep("zorv", {{7, 4000, 4000}}));
     EXPECT_TRUE(m_mouse->Take().empty());
 }
 
 TEST_F(ZorvelBoard, StartCommandIsItsOwn)
 {
     Bind();
-    FakeBoard* board = static_cast<FakeBoard*>(m_work->m_pDev.get());
+    FakeDevice* board = static_cast<FakeDevice*>(m_work->m_pDev.get());
     ASSERT_EQ(board->Writes().size(), 1u);
     Bytes expected(64, 0);
     expected[0] = 0x05;

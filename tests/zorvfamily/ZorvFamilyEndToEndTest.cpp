@@ -3,10 +3,10 @@
 // of its product ids, Zorv and Zorvel through devices.conf), takes its own
 // start command, announces its style to the companion and drives the X
 // pointer; Zorv's split mode streams the right-hand user to the companion.
+#include "CompanionListeners.h"
 #include "DriverProcess.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 #include "XEventRecorder.h"
-#include "ZorvikTestKit.h"
 
 #include "BoardTypes.h"
 #include "CConversionBase.h"
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(ZorvFamilyEndToEnd, EachBoardBindsWithItsStartCommandAnnouncesItsStyleAndDrivesThePointer)
 {
-    zorviktest::CompanionUdp companion;
+    testkit::UdpListener companion;
     ASSERT_TRUE(companion.Ok());
     struct Case {
         const char* board;
@@ -123,7 +123,7 @@ TEST_F(ZorvFamilyEndToEnd, EachBoardBindsWithItsStartCommandAnnouncesItsStyleAnd
 
 TEST_F(ZorvFamilyEndToEnd, ZorvSplitModeStreamsTheRightHandUserToTheCompanion)
 {
-    zorviktest::CompanionDual dual;
+    testkit::DualListener dual;
     vusb::VirtualBoard& board = m_bus->Plug(vusb::Board("zorv"), {1, false});
     ASSERT_TRUE(StartDriver());
     ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>20", kBindMs)) << m_driver.Output();

@@ -1,7 +1,9 @@
 // Zorv's read loop on its own thread: the start command repeated while the
 // board stays silent, reports taken when they come, the main thread's
 // touch-up timer releasing the pointer meanwhile, and a clean stop.
-#include "ZorvikTestKit.h"
+#include "BoardTypes.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
 
 #include "CPlexaWorkZorv.h"
 #include "CSidekeyProcess.h"
@@ -13,7 +15,8 @@
 #include <functional>
 #include <thread>
 
-using namespace zorviktest;
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
 
 namespace {
 
@@ -35,7 +38,7 @@ TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpT
     testsupport::TempHome home;
     home.Enter();
     auto* work = new CPlexaWorkZorv();
-    auto* board = new FakeBoard();
+    auto* board = new FakeDevice(vusb::Board("zorv"));
     ASSERT_TRUE(work->Init(board));
     auto* mouse = new RecordingMouse();
     mouse->LoadConstants();
@@ -56,8 +59,8 @@ TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpT
         }
     });
     for (int i = 0; i < 50; ++i)
-        board->Queue(MakeReport({Contact{7, 8000 + 10 * i, 8000, 300, 200}}));
-    board->Queue(MakeReport({Contact{0, 0, 0, 0, 0}}));
+        board->Frame({{1, 8000 + 10 * i, 8000, 300, 200}});
+    board->Frame({{1, 0, 0, 0, 0, false}});
     bool drained = WaitFor([&] { return board->Drained(); }, 5000);
     stop = true;
     timer.join();

@@ -5,7 +5,8 @@
 //
 // Four boards under ids of their own, bound through Config/devices.conf:
 // "gorm" and "gormet" name their work type (2, 4) directly; "gorm-c8" and
-// "gormet-c8" are bound as the placeholders 30 and 31 and answer the start
+// "gormet-c8" are served as 2 and 4 but bound as the placeholders 30 and 31
+// (their tableWorkType) and answer the start
 // command (CE, after the write's two header bytes) with C8 CC: the Gorm
 // family, with hardware keys.
 #include "BoardTypes.h"
@@ -64,6 +65,7 @@ BoardType Base(const char* name, uint16_t product, int workType, const char* pro
     t.reportId = kFrame0;
     t.reportSize = 2 + kPacket;
     t.framed = true;
+    t.surfaceWidth = t.surfaceHeight = 4096;
     t.vendorId = kVendor;
     t.productId = product;
     t.manufacturer = "Gorm";
@@ -91,7 +93,8 @@ BoardType MakeGormet()
 
 BoardType MakeGormC8()
 {
-    BoardType t = Base("gorm-c8", 0x0230, 30, "Gorm Pen Board (asked)");
+    BoardType t = Base("gorm-c8", 0x0230, 2, "Gorm Pen Board (asked)");
+    t.tableWorkType = 30;
     t.features = FEATURE_TOUCH | FEATURE_START_COMMAND | FEATURE_DETECT_ANSWER;
     t.startCommand = {0x02, 0x08, 0xCE};
     t.answer = AnswerC8;
@@ -100,7 +103,8 @@ BoardType MakeGormC8()
 
 BoardType MakeGormetC8()
 {
-    BoardType t = Base("gormet-c8", 0x0231, 31, "Gormet Pen Board (asked)");
+    BoardType t = Base("gormet-c8", 0x0231, 4, "Gormet Pen Board (asked)");
+    t.tableWorkType = 31;
     t.features |= FEATURE_START_COMMAND | FEATURE_DETECT_ANSWER;
     t.startCommand = {0x02, 0x08, 0xCE};
     t.answer = AnswerC8;

@@ -108,7 +108,8 @@ BoardType MakeAnswering()
 {
     BoardType t = Common();
     t.name = "ludo";
-    t.features = FEATURE_TOUCH | FEATURE_CONTACT_SIZE;
+    // Its first output is the gesture setting (the start command).
+    t.features = FEATURE_TOUCH | FEATURE_CONTACT_SIZE | FEATURE_START_COMMAND;
     t.productId = 0x1607;
     t.product = "Ludo Touch Frame";
     // Where the board is in the exchange; a new opening starts it over.
@@ -144,7 +145,10 @@ BoardType MakeSilent()
 {
     BoardType t = Common();
     t.name = "ludo-silent";
-    t.features = 0;
+    // It is sent the gesture setting too, and never answers the handshake:
+    // the driver gives it up.
+    t.features = FEATURE_START_COMMAND;
+    t.givenUp = true;
     t.productId = 0x1608;
     t.product = "Ludo Touch Frame (silent)";
     return t;

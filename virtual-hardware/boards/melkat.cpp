@@ -54,6 +54,8 @@ BoardType PenBoard(const char* name, int workType, uint16_t productId, const cha
     t.reportId = kPenReportId;
     t.reportSize = 10;
     t.framed = true;
+    // Melkat's units run 1..16384 (Melk's 0..4095, set below).
+    t.surfaceWidth = t.surfaceHeight = 16384;
     t.startCommand = {0x02, 0x08, 0xCE};
     t.vendorId = kPenVendor;
     t.productId = productId;
@@ -68,6 +70,7 @@ BoardType PenBoard(const char* name, int workType, uint16_t productId, const cha
 BoardType MakeMelk()
 {
     BoardType t = PenBoard("melk", 0, 0x0100, "Melk Pen Board");
+    t.surfaceWidth = t.surfaceHeight = 4096;
     t.encodeFrame = [](const std::vector<Contact>& c) { return Encode(c, true); };
     return t;
 }
@@ -83,6 +86,7 @@ BoardType MakeMelkat()
 BoardType MakeMelkatDetect()
 {
     BoardType t = PenBoard("melkat-detect", 26, 0x0132, "Melkat Pen Board (asked)");
+    t.tableWorkType = 32;
     t.features |= FEATURE_MULTI_TOUCH | FEATURE_DETECT_ANSWER;
     t.encodeFrame = [](const std::vector<Contact>& c) { return Encode(c, false); };
     // The answer to the start command: family E5, frame keys, Melkat (A5).

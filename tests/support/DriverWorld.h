@@ -1,7 +1,7 @@
 // What the end-to-end tests read back from the driver's world: the settings
 // file it writes and the buttons it pressed on the X server.
-#ifndef SLATEWICK_E2E_E2ESUPPORT_H
-#define SLATEWICK_E2E_E2ESUPPORT_H
+#ifndef SLATEWICK_TESTKIT_DRIVERWORLD_H
+#define SLATEWICK_TESTKIT_DRIVERWORLD_H
 
 #include "DriverProcess.h"
 #include "XEventRecorder.h"

@@ -1,4 +1,4 @@
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 
 #include "CConfigXML.h"
 
