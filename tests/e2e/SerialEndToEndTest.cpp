@@ -4,7 +4,7 @@
 // endpoint, its pen packets move and press the X pointer, and unplugging the
 // bridge unbinds the board.
 #include "Cp210xBridge.h"
-#include "E2eSupport.h"
+#include "DriverWorld.h"
 
 #include "BoardTypes.h"
 #include "CConversionBase.h"
