@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "CConfigXML.h"
 #include "CPlexaApp.h"
 
 #include <wx/init.h>
@@ -36,6 +37,8 @@ void Start()
     if (!wxEntryStart(argc, argv))
         Fail("cannot initialise the framework (is DISPLAY set?)");
     std::setlocale(LC_NUMERIC, "C");
+    // A broken file is broken on every try here: one try, no pause.
+    CConfigXML::SetLoadRetries(1, 0);
 
     char tmpl[] = "/tmp/slatewick-fuzz.XXXXXX";
     if (!mkdtemp(tmpl))

@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 [ $# -gt 0 ] && shift
 BUILD=build-fuzz
+# Absolute paths: the targets work inside a private driver home of their own.
+ROOT=$(pwd)
 cmake -S . -B "$BUILD" -DSLATEWICK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DBUILD_TESTING=OFF -DSLATEWICK_BENCHMARKS=OFF >/dev/null
 TARGETS=${*:-"fuzz_devices_conf fuzz_config_xml fuzz_status_datagram fuzz_conversion fuzz_boards fuzz_camera"}
@@ -23,10 +25,10 @@ status=0
 for t in $TARGETS; do
   mkdir -p "$BUILD/corpus/$t"
   echo "== $t: ${SECONDS_EACH}s"
-  if ! tests/support/with-xvfb.sh "$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" \
+  if ! tests/support/with-xvfb.sh "$ROOT/$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" \
       -max_len=4096 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-      -artifact_prefix="$BUILD/findings/$t-" \
-      "$BUILD/corpus/$t" "fuzz/corpus/$t" 2>"$BUILD/$t.log"; then
+      -artifact_prefix="$ROOT/$BUILD/findings/$t-" \
+      "$ROOT/$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$BUILD/$t.out" 2>"$BUILD/$t.log"; then
     echo "$t: FINDING, see $BUILD/$t.log and $BUILD/findings/"
     status=1
   fi
