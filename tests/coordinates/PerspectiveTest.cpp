@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <array>
 #include <algorithm>
@@ -336,14 +337,31 @@ TEST_F(PellGrid, DamagedMarksAreRefusedWithoutReachingAnInt)
         {6, {1e30, 300}, "x far beyond the int range"},
         {8, {2800, -4.3e42}, "y far below the int range"},
     };
+    // Whole grids moved far out: the work area's edges come from them alone.
+    std::vector<std::array<double, 2>> farLeft = kKeystone, farDown = kKeystone;
+    for (size_t k = 0; k < kKeystone.size(); ++k) {
+        farLeft[k][0] = -1e30 + 1e26 * static_cast<double>(k);
+        farDown[k][1] = 1e30 + 1e26 * static_cast<double>(k % 3);
+    }
+    const struct {
+        std::vector<std::array<double, 2>> grid;
+        const char* what;
+    } grids[] = {{farLeft, "every mark's x far below the int range"},
+                 {farDown, "every mark's y far above the int range"}};
+    std::vector<std::pair<std::vector<std::array<double, 2>>, std::string>> all;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        std::vector<std::array<double, 2>> bad = kKeystone;
+        bad[c.dot] = c.value;
+        all.emplace_back(bad, c.what);
+    }
+    for (const auto& g : grids)
+        all.emplace_back(g.grid, g.what);
+    for (const auto& [bad, what] : all) {
+        SCOPED_TRACE(what);
         Load(kKeystone);
         int before[2];
         ASSERT_TRUE(To(1000, 800, before));
         const WorkRect rc = m_conv->GetWorkRect();
-        std::vector<std::array<double, 2>> bad = kKeystone;
-        bad[c.dot] = c.value;
         m_home->WriteConfig(GridXml(bad));
         testing::internal::CaptureStdout();
         m_conv->Update();
