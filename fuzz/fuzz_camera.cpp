@@ -9,6 +9,7 @@
 #include "CRhythmKeys.h"
 #include "SpotFinding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,8 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         region = CamRegion{kCamImgWidth, 0, 0, kCamImgHeight};
     const int maxBoxes = in.Byte() % 130;
 
-    std::vector<unsigned char> frame(kCamImgBytes, 0);
-    std::vector<unsigned char> background(kCamImgBytes, 0);
+    // Kept between runs (cleared each time): two fresh images per run would
+    // cost more than the search itself.
+    static std::vector<unsigned char> frame(kCamImgBytes);
+    static std::vector<unsigned char> background(kCamImgBytes);
+    std::fill(frame.begin(), frame.end(), 0);
+    std::fill(background.begin(), background.end(), 0);
     Paint(in, background, in.Byte() % 8);
     Paint(in, frame, 64);
 
