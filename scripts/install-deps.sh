@@ -12,6 +12,7 @@ libgtest-dev libgmock-dev googletest libbenchmark-dev libopencv-dev
 iproute2 util-linux procps
 locales
 libpng-dev dpkg-dev fakeroot lintian
+clang-14 libclang-rt-14-dev
 "
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 missing=""

@@ -3,6 +3,8 @@
 
 #include <tinyxml2.h>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +20,8 @@ namespace {
 // Serialises loading and saving across every CConfigXML of the process.
 std::mutex g_configMutex;
 
-const int kLoadAttempts = 15;
-const int kLoadRetryMs = 20;
+std::atomic<int> g_loadAttempts{15};
+std::atomic<int> g_loadRetryMs{20};
 // Numbered attribute names ("dot12") are built in a buffer of this size.
 const size_t kAttrNameSize = 15;
 
@@ -173,6 +175,12 @@ CConfigXML::~CConfigXML()
     delete m_pDoc;
 }
 
+void CConfigXML::SetLoadRetries(int attempts, int pauseMs)
+{
+    g_loadAttempts.store(attempts < 1 ? 1 : attempts);
+    g_loadRetryMs.store(pauseMs < 0 ? 0 : pauseMs);
+}
+
 bool CConfigXML::Open(const char* path)
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
@@ -182,13 +190,15 @@ bool CConfigXML::Open(const char* path)
     m_strPath = path ? path : "";
     if (!path)
         return false;
-    for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
+    const int attempts = g_loadAttempts.load();
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         m_pDoc->Clear();
         if (m_pDoc->LoadFile(path) == tinyxml2::XML_SUCCESS && m_pDoc->RootElement()) {
             m_bLoaded = true;
             return true;
         }
-        usleep(kLoadRetryMs * 1000);
+        if (attempt + 1 < attempts)
+            usleep(g_loadRetryMs.load() * 1000);
     }
     m_pDoc->Clear();
     return false;

@@ -32,6 +32,10 @@ public:
     // Loads the file, retrying 15 times 20 ms apart while another program
     // may be rewriting it.
     bool Open(const char* path);
+    // How often Open tries to load a file that is missing or incomplete
+    // (another program may be rewriting it) and the pause between tries:
+    // 15 tries 20 ms apart unless changed. The fuzz targets try once.
+    static void SetLoadRetries(int attempts, int pauseMs);
     void Close();
     // Writes the whole document to a temporary file beside the original and
     // renames it into place, so the file on disk is always complete; a

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,11 @@ void AxisRange(const double (*dots)[2], int axis, int first, int step, int count
 
 int TenthsOf(double v)
 {
+    // A stored mark that is not a number gives no edge, and one beyond any
+    // board is held at the int range, instead of an undefined conversion.
+    if (std::isnan(v))
+        return 0;
+    v = std::clamp(v, static_cast<double>(-INT_MAX), static_cast<double>(INT_MAX));
     return static_cast<int>(std::lround(static_cast<int>(v) / 10.0));
 }
 

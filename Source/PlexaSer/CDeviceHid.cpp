@@ -95,6 +95,26 @@ std::string CDeviceHid::HidPathForDevPath(const char* devPath)
     return result;
 }
 
+std::string CDeviceHid::HidSiblingPath(const std::string& hidPath, int vendorId, int productId)
+{
+    // The device part of "<bus>-<ports>:<config>.<interface>" with its colon.
+    const size_t colon = hidPath.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return std::string();
+    const std::string device = hidPath.substr(0, colon + 1);
+    std::string result;
+    hid_device_info* list =
+        hid_enumerate((unsigned short)vendorId, (unsigned short)productId);
+    for (hid_device_info* it = list; it; it = it->next) {
+        if (it->path && hidPath != it->path && std::strncmp(it->path, device.c_str(), device.size()) == 0) {
+            result = it->path;
+            break;
+        }
+    }
+    hid_free_enumeration(list);
+    return result;
+}
+
 bool CDeviceHid::IsGone(const char* devPath)
 {
     return devPath && *devPath && access(SysPath(devPath).c_str(), F_OK) != 0;
@@ -106,9 +126,16 @@ bool CDeviceHid::Open()
         return true;
     hid_init();
     std::string path = HidPathForDevPath(m_pDevPath);
-    if (!path.empty())
+    if (!path.empty()) {
         m_hDevice = hid_open_path(path.c_str());
-    else if (!IsGone(m_pDevPath))
+        // A composite board whose matched interface is not the HID one:
+        // its HID interface of the same device.
+        if (!m_hDevice) {
+            std::string sibling = HidSiblingPath(path, m_nVendorId, m_nProductId);
+            if (!sibling.empty())
+                m_hDevice = hid_open_path(sibling.c_str());
+        }
+    } else if (!IsGone(m_pDevPath))
         m_hDevice = hid_open((unsigned short)m_nVendorId, (unsigned short)m_nProductId, nullptr);
     if (!m_hDevice)
         wxLogError("open hid device failed!");

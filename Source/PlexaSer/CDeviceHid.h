@@ -32,6 +32,9 @@ public:
     // interface) of the USB interface with the udev device path `devPath`,
     // or empty when udev cannot tell.
     static std::string HidPathForDevPath(const char* devPath);
+    // hidapi's path of another HID interface of the same USB device as
+    // `hidPath` (same bus and ports) with these ids; empty when there is none.
+    static std::string HidSiblingPath(const std::string& hidPath, int vendorId, int productId);
     // True when `devPath` names a device that is no longer there (its sysfs
     // entry went with the unplug). Open then fails instead of opening an
     // identical board by its ids.

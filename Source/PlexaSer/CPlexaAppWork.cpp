@@ -12,24 +12,15 @@
 #include "CPlexaIPCSock.h"
 #include "CPlexaNotifyLinux.h"
 #include "CPlexaWorkBase.h"
+#include "ThreadLifetime.h"
 
 #include <clocale>
 #include <cstdio>
 
 namespace {
 
-// Stops a joinable thread whose Create succeeded and deletes it. Delete asks
-// it to stop and waits for a running thread; Wait then also joins a thread
-// that had ended by itself or never ran. A worker's destructor closes and
-// deletes its device.
-template <class Thread> void StopAndDelete(Thread* thread)
-{
-    if (!thread)
-        return;
-    thread->Delete();
-    thread->Wait();
-    delete thread;
-}
+using threadlife::StartThread;
+using threadlife::StopAndDelete;
 
 // The worker of the factory, started with `dev`; null when it cannot start.
 // The device belongs to the worker from Init on; when no worker takes it,
@@ -53,15 +44,11 @@ CPlexaWorkBase* StartWorker(int workType, CDeviceBase* dev)
         dev->Close();
         delete dev;
     }
-    if (!ok || work->Create() != wxTHREAD_NO_ERROR) {
+    if (!ok) {
         delete work;
         return nullptr;
     }
-    if (work->Run() != wxTHREAD_NO_ERROR) {
-        StopAndDelete(work);
-        return nullptr;
-    }
-    return work;
+    return StartThread(work) ? work : nullptr;
 }
 
 } // namespace
@@ -202,15 +189,15 @@ bool CPlexaApp::StartDeviceNotify()
     // The hot-plug thread creates the status socket when it binds a board;
     // the framework's sockets must have been set up on the main thread.
     wxSocketBase::Initialize();
+    // The table is loaded before the thread exists, so that a refusal never
+    // leaves a thread that was created but not run.
     CPlexaNotifyLinux* notify = new CPlexaNotifyLinux();
-    if (notify->Create() != wxTHREAD_NO_ERROR) {
+    if (!notify->LoadDeviceTable()) {
         delete notify;
         return false;
     }
-    if (!notify->LoadDeviceTable() || notify->Run() != wxTHREAD_NO_ERROR) {
-        StopAndDelete(notify);
+    if (!StartThread(notify))
         return false;
-    }
     m_pNotify = notify;
     return true;
 }

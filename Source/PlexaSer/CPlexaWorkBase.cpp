@@ -144,11 +144,16 @@ wxThread::ExitCode CPlexaWorkBase::Entry()
             continue;
         }
         OnFullPacket(connected);
-        if (CheckPacket() && ParsePacket())
-            DispatchPacket(GetPacketKind());
+        HandlePacket();
         failures = 0;
     }
     return 0;
+}
+
+void CPlexaWorkBase::HandlePacket()
+{
+    if (CheckPacket() && ParsePacket())
+        DispatchPacket(GetPacketKind());
 }
 
 void CPlexaWorkBase::OnReadFailed(int& failures, int limit, bool& connected, bool printLimit)

@@ -134,6 +134,10 @@ public:
     using FactoryHookForTests = CPlexaWorkBase* (*)(int type);
     static void SetFactoryHookForTests(FactoryHookForTests hook);
 
+    // One full packet of the generic loop, already in m_pData: checked,
+    // parsed and handed to the handler of its kind.
+    void HandlePacket();
+
     void ReloadConversion();
     void Release();
     bool IsSameDevice(const DeviceInfo* info);

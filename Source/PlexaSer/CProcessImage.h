@@ -74,8 +74,8 @@ private:
     CamDetection m_Queue[kQueueSize];
     CPenTracker m_Tracker;
     SpotBox m_rcBig;
-    int m_nImgHeight;
-    int m_nImgWidth;
+    [[maybe_unused]] int m_nImgHeight; // the image size, fixed at kCamImg*
+    [[maybe_unused]] int m_nImgWidth;
     std::atomic<int> m_nXMax;
     std::atomic<int> m_nXMin;
     std::atomic<int> m_nYMin;

@@ -24,6 +24,17 @@ const size_t kSendBufSize = 15;
 // Characters of a code that go out.
 const size_t kCodeChars = 4;
 
+// Largest key position taken from config.xml, in board units. Boards report
+// 16-bit coordinates; anything far beyond (or not a number at all) is a
+// damaged entry, and the key keeps the position it had. The bound keeps the
+// computed key size and its hit box products well inside an int.
+const double kMaxKeyPosition = 1.0e6;
+
+bool UsableKeyPosition(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kMaxKeyPosition;
+}
+
 // A timer fire earlier than this after the latest press belongs to an older
 // start of the timer: the start for the latest press is still on its way
 // and will fire in time. The timer runs 500 ms after the start event, which
@@ -60,6 +71,7 @@ CSidekeyProcess::~CSidekeyProcess() = default;
 void CSidekeyProcess::LoadSettings()
 {
     double xy[2 * KEY_COUNT];
+    double kept[2 * KEY_COUNT];
     {
         std::lock_guard<std::mutex> lock(m_geomMutex);
         for (int i = 0; i < KEY_COUNT; ++i) {
@@ -67,6 +79,7 @@ void CSidekeyProcess::LoadSettings()
             xy[2 * i + 1] = m_ptKey[i].y;
         }
     }
+    std::memcpy(kept, xy, sizeof kept);
     int flag = 0;
     const std::string section(m_strWorkType.utf8_str().data());
     CConfigXML cfg;
@@ -75,6 +88,15 @@ void CSidekeyProcess::LoadSettings()
         cfg.ReadInt(section.c_str(), "Flag", "Enable_Soft_Sidekey", &flag, 0);
     }
     cfg.Close();
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        if (!UsableKeyPosition(xy[2 * i]) || !UsableKeyPosition(xy[2 * i + 1])) {
+            std::printf("Sidekey: key %d position (%g,%g) is refused, kept (%g,%g)\n", i,
+                        xy[2 * i], xy[2 * i + 1], kept[2 * i], kept[2 * i + 1]);
+            xy[2 * i] = kept[2 * i];
+            xy[2 * i + 1] = kept[2 * i + 1];
+        }
+    }
+    std::fflush(stdout);
 
     // Six vertical gaps between neighbouring keys of both strips; a strip
     // measured from bottom to top has negative gaps, so their sizes count.

@@ -5,6 +5,7 @@
 
 #include <wx/socket.h>
 
+#include <climits>
 #include <cstdio>
 
 MyConnection::MyConnection() = default;
@@ -17,19 +18,17 @@ wxString MyConnection::GetItem() const
 
 int MyConnection::ItemNumber(const wxString& item)
 {
-    // Decimal digits after an optional sign; parsing stops at the first
-    // other character, no digits give 0.
-    long v = 0;
-    size_t i = 0;
-    bool negative = false;
-    if (i < item.length() && (item[i] == '-' || item[i] == '+'))
-        negative = item[i++] == '-';
-    for (; i < item.length() && item[i] >= '0' && item[i] <= '9'; ++i) {
+    // The item's number is its leading decimal digits: parsing stops at the
+    // first other character (a sign included), no digits give 0. A number
+    // beyond the range of an int stays at the largest int instead of
+    // wrapping into a small one.
+    long long v = 0;
+    for (size_t i = 0; i < item.length() && item[i] >= '0' && item[i] <= '9'; ++i) {
         v = v * 10 + (item[i] - '0');
-        if (v > 1000000000L)
-            break; // far beyond any point count or speed
+        if (v > INT_MAX)
+            return INT_MAX;
     }
-    return static_cast<int>(negative ? -v : v);
+    return static_cast<int>(v);
 }
 
 bool MyConnection::OnStartAdvise(const wxString& topic, const wxString& item)

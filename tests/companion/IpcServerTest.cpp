@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -109,6 +111,16 @@ TEST_F(IpcServerTest, StartAndStopAdviseIssueTheirCommands)
         {"PENSET", "any", {{4, 0}}, {}},
         {"PENTRAYSET", "any", {{13, 0}}, {}},
         {"SetSpeed", "7", {{12, 7}}, {}},
+        // The number is the leading digits only: a sign is not a digit, and
+        // a number past the int range stays at the largest int.
+        {"SetSpeed", "-7", {{12, 0}}, {}},
+        {"SetSpeed", "+7", {{12, 0}}, {}},
+        {"SetSpeed", "2147483647", {{12, INT_MAX}}, {}},
+        {"SetSpeed", "2147483648", {{12, INT_MAX}}, {}},
+        {"SetSpeed", "4294967297", {{12, INT_MAX}}, {}},
+        {"SetSpeed", "000000000000000000005", {{12, 5}}, {}},
+        {"Orient", "4294967308x", {{1, INT_MAX}}, {{0, 0}}},
+        {"SideKey", "18446744073709551618", {{2, INT_MAX}}, {{0, 0}}},
         {"DriversSet", "save", {{5, 0}}, {}},
         {"DriversSet", "data", {{6, 1}}, {{6, 0}}},
         {"DriversSet", "auto0", {{7, 0}}, {}},

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <array>
 #include <algorithm>
@@ -313,6 +316,67 @@ TEST_F(PellGrid, DegenerateCellIsRefusedAndThePreviousCalibrationStays)
     const double in[2] = {1000, 800};
     int out[2];
     EXPECT_FALSE(fresh->ConvertTo(in, out));
+}
+
+// Stored marks that are not numbers, infinite or far beyond the int range
+// (a damaged file) never reach an int: neither in the watched work area nor
+// in the conversion. The damaged grid is refused and the calibration in use
+// stays, work area included.
+TEST_F(PellGrid, DamagedMarksAreRefusedWithoutReachingAnInt)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        int dot;
+        std::array<double, 2> value;
+        const char* what;
+    } cases[] = {
+        {0, {kNan, 300}, "an outer mark's x not a number"},
+        {8, {2800, kInf}, "an outer mark's y infinite"},
+        {2, {-kInf, -kInf}, "both minus infinity"},
+        {6, {1e30, 300}, "x far beyond the int range"},
+        {8, {2800, -4.3e42}, "y far below the int range"},
+    };
+    // Whole grids moved far out: the work area's edges come from them alone.
+    std::vector<std::array<double, 2>> farLeft = kKeystone, farDown = kKeystone;
+    for (size_t k = 0; k < kKeystone.size(); ++k) {
+        farLeft[k][0] = -1e30 + 1e26 * static_cast<double>(k);
+        farDown[k][1] = 1e30 + 1e26 * static_cast<double>(k % 3);
+    }
+    const struct {
+        std::vector<std::array<double, 2>> grid;
+        const char* what;
+    } grids[] = {{farLeft, "every mark's x far below the int range"},
+                 {farDown, "every mark's y far above the int range"}};
+    std::vector<std::pair<std::vector<std::array<double, 2>>, std::string>> all;
+    for (const auto& c : cases) {
+        std::vector<std::array<double, 2>> bad = kKeystone;
+        bad[c.dot] = c.value;
+        all.emplace_back(bad, c.what);
+    }
+    for (const auto& g : grids)
+        all.emplace_back(g.grid, g.what);
+    for (const auto& [bad, what] : all) {
+        SCOPED_TRACE(what);
+        Load(kKeystone);
+        int before[2];
+        ASSERT_TRUE(To(1000, 800, before));
+        const WorkRect rc = m_conv->GetWorkRect();
+        m_home->WriteConfig(GridXml(bad));
+        testing::internal::CaptureStdout();
+        m_conv->Update();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(m_conv->WasRefused());
+        int after[2];
+        ASSERT_TRUE(To(1000, 800, after));
+        EXPECT_EQ(before[0], after[0]);
+        EXPECT_EQ(before[1], after[1]);
+        const WorkRect now = m_conv->GetWorkRect();
+        EXPECT_EQ(rc.nXMax, now.nXMax);
+        EXPECT_EQ(rc.nXMin, now.nXMin);
+        EXPECT_EQ(rc.nYMin, now.nYMin);
+        EXPECT_EQ(rc.nYMax, now.nYMax);
+    }
 }
 
 TEST_F(PellGrid, WithoutACompleteGridEveryConversionFails)

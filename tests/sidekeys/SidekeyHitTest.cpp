@@ -1,4 +1,5 @@
 // Soft-key settings and hit test against real config.xml files.
+#include "CConfigXML.h"
 #include "CSidekeyProcess.h"
 #include "SidekeyLayout.h"
 #include "TestSupport.h"
@@ -122,6 +123,57 @@ TEST_F(SidekeyHit, FirstKeyWinsWhereBoxesOverlap)
     auto p = Load("PlexaWorkZorvik", false, same, 1);
     EXPECT_EQ(0, p->HitTest(100, 2000));
     EXPECT_EQ(5, p->HitTest(100, 7000));
+}
+
+
+// Positions that are not numbers, infinite or absurdly far never reach the
+// integer key size: the key keeps the position it had, the others load.
+TEST_F(SidekeyHit, DamagedKeyPositionsKeepTheOldOnes)
+{
+    struct Damage {
+        const char* text;
+        const char* what;
+    };
+    const Damage kDamage[] = {
+        {"(100,nan)", "y not a number"},
+        {"(nan,nan)", "neither a number"},
+        {"(100,inf)", "y infinite"},
+        {"(-inf,4000)", "x infinite"},
+        {"(100,1e30)", "y far beyond any board"},
+        {"(1e30,-1e30)", "both far beyond"},
+        {"(100,1000001)", "just past the largest position"},
+    };
+    for (const Damage& d : kDamage) {
+        SCOPED_TRACE(d.what);
+        // Loaded once from a good file, then key 2 (a gap key) is damaged.
+        auto p = Load("PlexaWorkZorvik", false, kLayout, 1);
+        ASSERT_EQ(625, p->GetKeySize());
+        {
+            CConfigXML cfg;
+            ASSERT_TRUE(cfg.Open(m_home.ConfigPath().c_str()));
+            ASSERT_TRUE(cfg.WriteAttr("PlexaWorkZorvik", "HOTKEY", "key2", d.text));
+            ASSERT_TRUE(cfg.WriteAttr("PlexaWorkZorvik", "HOTKEY", "key3", "(100,7000)"));
+            ASSERT_TRUE(cfg.Save());
+            cfg.Close();
+        }
+        testing::internal::CaptureStdout();
+        p->LoadSettings();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find("Sidekey: key 2 position")) << out;
+        EXPECT_EQ(std::string::npos, out.find("key 3 position")) << out;
+        EXPECT_EQ(625, p->GetKeySize());
+        EXPECT_EQ(2, p->HitTest(100, 4000)) << "key 2 where it was";
+        EXPECT_EQ(3, p->HitTest(100, 7000)) << "key 3 moved as the file says";
+        EXPECT_EQ(-1, p->HitTest(100, 5000)) << "key 3's old place";
+
+        // Without an earlier position the key stays at the origin:
+        // gaps 3000 (key 1 to key 2 at 0) + 5 * 1000 give trunc(8000 * 5 / 48).
+        testing::internal::CaptureStdout();
+        CSidekeyProcess fresh(false, "PlexaWorkZorvik");
+        fresh.LoadSettings();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(833, fresh.GetKeySize());
+    }
 }
 
 } // namespace
