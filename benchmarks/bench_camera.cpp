@@ -5,6 +5,7 @@
 // statistics, centroids) on the same synthetic frames. OpenCV runs on one
 // thread, as the processing thread does. The "allocs" counter is heap
 // allocations per frame.
+#include "AllocCounter.h"
 #include "CameraV4L2.h"
 #include "SpotFinding.h"
 #include "VirtualCamera.h"
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<long> g_allocs{0};
 
 const int kFrames = 64;
 const CamRegion kRegion = {kCamImgWidth, 0, 0, kCamImgHeight};
@@ -96,7 +95,7 @@ void BM_CameraFrame(benchmark::State& state)
     double centres[4];
     int i = 0;
     int pens = 0;
-    const long before = g_allocs.load();
+    const long before = testkit::AllocationCount();
     for (auto _ : state) {
         f.camera.ConvertToRGB(converted.data());
         pens += Detect(f.rgb[i].data(), f.background.data(), boxes, centres);
@@ -105,7 +104,7 @@ void BM_CameraFrame(benchmark::State& state)
         i = (i + 1) % kFrames;
     }
     state.counters["pens"] = benchmark::Counter(pens, benchmark::Counter::kAvgIterations);
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocs.load() - before),
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(testkit::AllocationCount() - before),
                                                   benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CameraFrame);
@@ -181,28 +180,5 @@ BENCHMARK(BM_OpenCVDetectOnly);
 #endif
 
 } // namespace
-
-// Global allocation is replaced to count it. GCC takes the free() of the
-// replacement delete for a mismatch with the replaced new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();
