@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <vector>
+#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 using testsupport::RunEventLoop;
@@ -167,9 +168,13 @@ TEST(AppEvents, ChildrenDoNotInheritTheToolkitSetting)
         const std::string marker = home.Path() + "/env";
         const std::string script = home.Path() + "/prog";
         apptest::WriteScript(script, "echo \"${GDK_GL:-}\" > '" + marker + "'");
-        ASSERT_GT(CPlexaApp::StartChildProcess(script), 0);
+        const long pid = CPlexaApp::StartChildProcess(script);
+        ASSERT_GT(pid, 0);
         ASSERT_TRUE(RunEventLoop(5000, [&] { return !testsupport::ReadFile(marker).empty(); }));
         EXPECT_EQ(std::string(c.inherit) + "\n", testsupport::ReadFile(marker));
+        // The main loop reaps the child and frees what the start kept for it.
+        const std::string proc = "/proc/" + std::to_string(pid);
+        EXPECT_TRUE(RunEventLoop(5000, [&] { return access(proc.c_str(), F_OK) != 0; }));
         unsetenv("GDK_GL");
     }
 }
