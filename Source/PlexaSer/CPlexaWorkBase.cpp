@@ -359,7 +359,7 @@ bool CPlexaWorkBase::PauseUnlessStopped(int ms)
     for (int waited = 0; waited < ms; waited += 50) {
         if (own && TestDestroy())
             return false;
-        wxMilliSleep(50);
+        wxMilliSleep(ms - waited < 50 ? ms - waited : 50);
     }
     return !(own && TestDestroy());
 }

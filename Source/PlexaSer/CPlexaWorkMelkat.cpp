@@ -80,18 +80,6 @@ ScreenPoint CPlexaWorkMelkat::ConvertBoard() const
     return m_pConversion->Convert(m_ptBoard);
 }
 
-bool CPlexaWorkMelkat::PauseUnlessStopped(int ms)
-{
-    // Only the worker's own thread may ask whether it is being stopped.
-    const bool own = wxThread::This() == this;
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (own && TestDestroy())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms - waited < 50 ? ms - waited : 50));
-    }
-    return !(own && TestDestroy());
-}
-
 void CPlexaWorkMelkat::OrientSample()
 {
     const unsigned state = m_state;

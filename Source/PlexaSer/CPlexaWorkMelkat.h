@@ -40,8 +40,6 @@ protected:
     // Tells the companion a pen button was used and waits for its answer;
     // true when the pointer may click (the companion did not take it).
     bool AskCompanionForButton();
-    // Sleeps `ms`, no lock held; false when the thread is asked to stop.
-    bool PauseUnlessStopped(int ms);
 
     CPenButtonKeys m_penKeys;
     int m_nScreenWidth;

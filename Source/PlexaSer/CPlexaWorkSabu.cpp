@@ -86,17 +86,6 @@ bool CPlexaWorkSabu::LoadPenKeySettings()
     return m_penKeys.Load(m_strWorkType, m_pSidekey.get());
 }
 
-bool CPlexaWorkSabu::PauseUnlessStopped(int ms)
-{
-    const bool own = wxThread::This() == this;
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (own && TestDestroy())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms - waited < 50 ? ms - waited : 50));
-    }
-    return !(own && TestDestroy());
-}
-
 void CPlexaWorkSabu::OrientSample()
 {
     const unsigned state = m_state;

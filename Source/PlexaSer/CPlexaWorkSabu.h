@@ -42,7 +42,6 @@ public:
 protected:
     void OrientSample();
     bool AskCompanionForButton();
-    bool PauseUnlessStopped(int ms);
 
     CPenButtonKeys m_penKeys;
     std::atomic<bool> m_bSpeedFirst;
