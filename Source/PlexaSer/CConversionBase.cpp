@@ -1,11 +1,11 @@
 #include "CConversionBase.h"
+#include "ScreenGeometry.h"
 
 #include "BoardTraits.h"
 #include "CConfigXML.h"
 #include "CConversion.h"
 #include "CConversionATF.h"
 
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -53,21 +53,17 @@ void CConversionBase::Init()
     Update();
 }
 
-// The size of the default screen of the default X display. The work thread
-// calls this, so it asks the X server over a connection of its own instead
-// of going through the GUI toolkit, which belongs to the main thread.
+// The screen size as the main thread last published it.
 void CConversionBase::ReadScreenSize()
 {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
+    const ScreenGeometry g = CurrentScreenGeometry();
+    if (g.nScreenWidth <= 0 || g.nScreenHeight <= 0) {
         std::printf("**Quendor**cannot open the X display, screen size unknown\n");
         std::fflush(stdout);
         return;
     }
-    int screen = DefaultScreen(dpy);
-    m_nScreenWidth = DisplayWidth(dpy, screen);
-    m_nScreenHeight = DisplayHeight(dpy, screen);
-    XCloseDisplay(dpy);
+    m_nScreenWidth = g.nScreenWidth;
+    m_nScreenHeight = g.nScreenHeight;
 }
 
 void CConversionBase::Update()

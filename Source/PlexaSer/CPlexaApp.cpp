@@ -3,6 +3,7 @@
 #include "CPlexaApp.h"
 
 #include "CConfigXML.h"
+#include "ScreenGeometry.h"
 #include "SettingsFileCheck.h"
 #include "ToolkitEnv.h"
 
@@ -122,6 +123,9 @@ bool CPlexaApp::OnInit()
     InitLog();
     if (!StartIPCServer())
         return false;
+    // Board classes are made on the hot-plug thread: they take the screen
+    // from what the main thread read here.
+    PublishScreenGeometry(ReadWholeScreenGeometry());
     return StartDeviceNotify();
 }
 

@@ -9,7 +9,7 @@
 #include "CSidekeyProcess.h"
 #include "PenPacket.h"
 
-#include <wx/settings.h>
+#include "ScreenGeometry.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,8 +36,8 @@ const unsigned char kSecondBank = 0x20;
 } // namespace
 
 CPlexaWorkMelkat::CPlexaWorkMelkat()
-    : m_nScreenWidth(wxSystemSettings::GetMetric(wxSYS_SCREEN_X)),
-      m_nScreenHeight(wxSystemSettings::GetMetric(wxSYS_SCREEN_Y))
+    : m_nScreenWidth(CurrentScreenGeometry().nScreenWidth),
+      m_nScreenHeight(CurrentScreenGeometry().nScreenHeight)
 {
     m_strWorkType = MELKAT_SECTION;
     m_nDataLen = penpacket::PEN_PACKET_LEN;

@@ -9,7 +9,7 @@
 #include "CPlexaApp.h"
 #include "CSidekeyProcess.h"
 
-#include <wx/settings.h>
+#include "ScreenGeometry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,8 +21,8 @@ CPlexaWorkZorvFamily::CPlexaWorkZorvFamily(const char* workType, int users, int 
       m_bClassifyPending(true),
       m_nValue1(0),
       m_nValue2(0),
-      m_nScreenWidth(wxSystemSettings::GetMetric(wxSYS_SCREEN_X)),
-      m_nScreenHeight(wxSystemSettings::GetMetric(wxSYS_SCREEN_Y)),
+      m_nScreenWidth(CurrentScreenGeometry().nScreenWidth),
+      m_nScreenHeight(CurrentScreenGeometry().nScreenHeight),
       m_nMid(-1),
       m_full(users, fullContacts),
       m_keyLatch(m_bKeyDown1, m_bKeyDown2)
