@@ -15,17 +15,38 @@ cd "$(dirname "$0")/.."
 home=${SLATEWICK_HOME:-$(mktemp -d /tmp/slatewick-demo.XXXXXX)}
 mkdir -p "$home/Config"
 [ -f "$home/Config/config.xml" ] || cp Config/config.xml "$home/Config/"
+# Boards added by the user (Config/devices.conf) go with the driver.
+[ -f Config/devices.conf ] && [ ! -f "$home/Config/devices.conf" ] &&
+  cp Config/devices.conf "$home/Config/"
 [ -d build/LANG ] && cp -r build/LANG "$home/" 2>/dev/null || true
 export SLATEWICK_HOME="$home"
 echo "driver home: $home"
 
-# A supported board (vendor:product of the device table) on the USB bus?
+# The vendor:product ids the driver would bind: the built-in table's, and
+# those of the lines of devices.conf (hexadecimal, "0x" allowed).
+known_ids() {
+  echo 1477:1224 1477:1225 1314:11aa 1314:11ab
+  conf="$home/Config/devices.conf"
+  [ -r "$conf" ] || return 0
+  sed 's/#.*//' "$conf" | while read -r vendor product _; do
+    [ -n "${product:-}" ] || continue
+    v=${vendor#0x} p=${product#0x}
+    case "$v:$p" in
+      *[!0-9a-fA-F:]* | :* | *:) continue ;;
+    esac
+    printf '%04x:%04x\n' "0x$v" "0x$p" 2>/dev/null || true
+  done
+}
+
+# A supported board on the USB bus?
 board_present() {
+  ids=$(known_ids | tr 'A-F' 'a-f')
   for d in /sys/bus/usb/devices/*; do
     [ -f "$d/idVendor" ] || continue
-    case "$(cat "$d/idVendor"):$(cat "$d/idProduct")" in
-      1477:1224|1477:1225|1314:11aa|1314:11ab) return 0 ;;
-    esac
+    id="$(cat "$d/idVendor"):$(cat "$d/idProduct")"
+    for k in $ids; do
+      [ "$id" = "$k" ] && return 0
+    done
   done
   return 1
 }
