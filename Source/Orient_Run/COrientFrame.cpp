@@ -1,6 +1,7 @@
 #include "COrientFrame.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/panel.h>
 
 #include <cstdio>
 
@@ -32,12 +33,15 @@ COrientFrame::COrientFrame(COrientRun& run, COrientLink& link, const ScreenRect&
     : wxFrame(nullptr, wxID_ANY, run.IsSideKeys() ? "Slatewick side keys" : "Slatewick calibration",
               wxPoint(target.x, target.y), wxSize(target.width, target.height),
               wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR),
-      m_run(run), m_link(link), m_nIdleSeconds(idleSeconds), m_idleTimer(this, ID_IDLE_TIMER),
+      m_pCanvas(nullptr), m_run(run), m_link(link), m_nIdleSeconds(idleSeconds), m_idleTimer(this, ID_IDLE_TIMER),
       m_closeTimer(this, ID_CLOSE_TIMER), m_bEnded(false), m_end(ORIENT_CANCELLED),
       m_onEnd(std::move(onEnd))
 {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &COrientFrame::OnPaint, this);
+    // The marks are drawn on a panel that takes the keyboard (a frame
+    // without a child gets no keys under every window manager, or none).
+    m_pCanvas = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    m_pCanvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_pCanvas->Bind(wxEVT_PAINT, &COrientFrame::OnPaint, this);
     Bind(wxEVT_CHAR_HOOK, &COrientFrame::OnKey, this);
     Bind(wxEVT_TIMER, &COrientFrame::OnIdleTimer, this, ID_IDLE_TIMER);
     Bind(wxEVT_TIMER, &COrientFrame::OnCloseTimer, this, ID_CLOSE_TIMER);
@@ -46,6 +50,12 @@ COrientFrame::COrientFrame(COrientRun& run, COrientLink& link, const ScreenRect&
         conn->onGone = [this] { OnDriverGone(); };
     }
     m_idleTimer.StartOnce(m_nIdleSeconds * 1000);
+}
+
+void COrientFrame::TakeKeyboard()
+{
+    Raise();
+    m_pCanvas->SetFocus();
 }
 
 void COrientFrame::OnFin()
@@ -60,7 +70,7 @@ void COrientFrame::OnFin()
         return;
     }
     m_idleTimer.StartOnce(m_nIdleSeconds * 1000);
-    Refresh();
+    m_pCanvas->Refresh();
 }
 
 void COrientFrame::OnDriverGone()
@@ -100,7 +110,7 @@ void COrientFrame::Finish(OrientEnd end, const wxString& message)
     m_strMessage = message;
     m_idleTimer.Stop();
     PrintLine(("Orient_Run: " + message).utf8_str());
-    Refresh();
+    m_pCanvas->Refresh();
     m_closeTimer.StartOnce(kEndMessageMs);
 }
 
@@ -114,7 +124,7 @@ void COrientFrame::OnCloseTimer(wxTimerEvent&)
 
 void COrientFrame::OnPaint(wxPaintEvent&)
 {
-    wxAutoBufferedPaintDC dc(this);
+    wxAutoBufferedPaintDC dc(m_pCanvas);
     dc.SetBackground(wxBrush(kBackground));
     dc.Clear();
     if (!m_bEnded || m_end == ORIENT_STORED)
@@ -139,9 +149,12 @@ void COrientFrame::DrawMark(wxDC& dc, int k)
     }
 }
 
+// The texts sit between the first and the second row of marks (the second
+// row is at 27 % or lower), so they never cover a mark.
 void COrientFrame::DrawTexts(wxDC& dc)
 {
-    const wxSize size = GetClientSize();
+    const wxSize size = m_pCanvas->GetClientSize();
+    const int middle = size.y * 16 / 100;
     wxFont big = GetFont();
     big.SetPointSize(28);
     big.MakeBold();
@@ -152,11 +165,11 @@ void COrientFrame::DrawTexts(wxDC& dc)
     const wxString title = m_bEnded ? m_strMessage : wxString::FromUTF8(m_run.ProgressText().c_str());
     dc.SetFont(big);
     wxSize t = dc.GetTextExtent(title);
-    dc.DrawText(title, (size.x - t.x) / 2, size.y / 2 - t.y - 8);
+    dc.DrawText(title, (size.x - t.x) / 2, middle - t.y - 4);
     if (m_bEnded)
         return;
     const wxString help = wxString::FromUTF8(m_run.InstructionText().c_str());
     dc.SetFont(normal);
     t = dc.GetTextExtent(help);
-    dc.DrawText(help, (size.x - t.x) / 2, size.y / 2 + 8);
+    dc.DrawText(help, (size.x - t.x) / 2, middle + 4);
 }

@@ -27,6 +27,9 @@ public:
     COrientFrame(COrientRun& run, COrientLink& link, const ScreenRect& target, int idleSeconds,
                  std::function<void(OrientEnd)> onEnd);
 
+    // Raises the window and gives it the keyboard (Esc).
+    void TakeKeyboard();
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnKey(wxKeyEvent& event);
@@ -40,6 +43,7 @@ private:
     void DrawMark(wxDC& dc, int k);
     void DrawTexts(wxDC& dc);
 
+    wxWindow* m_pCanvas;
     COrientRun& m_run;
     COrientLink& m_link;
     int m_nIdleSeconds;

@@ -53,8 +53,7 @@ public:
         COrientFrame* frame = new COrientFrame(*m_pRun, m_link, g.rcTarget, g_options.nIdleSeconds,
                                                [this](OrientEnd end) { m_nStatus = end; });
         frame->Show();
-        frame->Raise();
-        frame->SetFocus();
+        frame->TakeKeyboard();
         return true;
     }
 

@@ -89,6 +89,7 @@ bool CMonitorWatch::DrainEvents()
 
 void CMonitorWatch::OnReadWaiting()
 {
+
     // Reading the monitors can queue further events; they are taken too.
     while (DrainEvents())
         Refresh();

@@ -26,10 +26,13 @@ int Xrandr(const std::string& args)
 }
 
 // A screen change, as when a monitor is plugged in or out: RandR tells its
-// clients about the screen, not about monitors defined by a client.
+// clients about the screen and its outputs, not about monitors defined by a
+// client. Xvfb's one output is switched off and on again (switching it off
+// fails to shrink the screen, which Xvfb cannot, but the output goes off).
 void ScreenChange()
 {
-    ASSERT_EQ(0, Xrandr("--fb 1920x1080"));
+    Xrandr("--output screen --off");
+    ASSERT_EQ(0, Xrandr("--output screen --auto"));
 }
 
 class Monitors : public ::testing::Test {
