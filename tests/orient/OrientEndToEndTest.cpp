@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::BinaryDir;
@@ -77,6 +78,19 @@ protected:
         DriverWorld::SetUp();
         ASSERT_TRUE(sidekeytest::WriteKeys(m_home.ConfigPath(), "PlexaWorkZorvik", sidekeytest::kLayout, 1));
         ASSERT_EQ(0, symlink(OrientRunProgram().c_str(), (m_home.Path() + "/Orient_Run").c_str()));
+    }
+
+    // The driver runs the program with these options (through a script of
+    // that name in its home).
+    void OrientRunWith(const std::string& options)
+    {
+        const std::string path = m_home.Path() + "/Orient_Run";
+        ASSERT_EQ(0, unlink(path.c_str()));
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fprintf(f, "#!/bin/sh\nexec '%s' %s\n", OrientRunProgram().c_str(), options.c_str());
+        std::fclose(f);
+        ASSERT_EQ(0, chmod(path.c_str(), 0755));
     }
 
     void SetGlobal(const char* item, const char* attr, const char* value)
@@ -197,6 +211,8 @@ TEST_F(OrientEndToEnd, TheOrientKeyCalibratesNineMarksAndTheNewGridIsUsed)
     SetGlobal("Orient", "marks", "9");
     StartWithBoard();
     StartCalibrationFromTheKey("Orient_Run: Orient with 9 marks on 1920x1080+0+0");
+    // Without a monitor setting the driver says nothing of monitors.
+    EXPECT_EQ(0, m_driver.CountInOutput("Monitor"));
 
     // Nine marks, three columns of three, at 4 % + 92 % * i / 2 of the screen.
     const int xs[3] = {76, 960, 1843};
@@ -259,6 +275,62 @@ TEST_F(OrientEndToEnd, EscapeMidRunKeepsTheOldGrid)
     // The driver works as before: the touch lands where the old grid maps it.
     const ScreenPoint p = m_conv->Convert(BoardPoint{8000, 8000});
     ExpectTouchLandsAt(8000, 8000, p.x, p.y);
+}
+
+TEST_F(OrientEndToEnd, NoTouchForTheIdleTimeKeepsTheOldGrid)
+{
+    OrientRunWith("--idle 2");
+    StartWithBoard();
+    const std::string before = m_home.ReadConfig();
+    StartCalibrationFromTheKey("Orient_Run: Orient with 4 marks on 1920x1080+0+0");
+    ExpectHighlightAt(76, 43);
+    ASSERT_TRUE(m_driver.WaitForOutput(
+        "Orient_Run: No touch for 2 seconds: calibration cancelled; the old calibration stays.", 6000))
+        << m_driver.Output();
+    EXPECT_EQ(before, m_home.ReadConfig());
+    const ScreenPoint p = m_conv->Convert(BoardPoint{8000, 8000});
+    ExpectTouchLandsAt(8000, 8000, p.x, p.y);
+}
+
+TEST_F(OrientEndToEnd, SideKeyRunStoresTwoStripsOfFourteenKeys)
+{
+    OrientRunWith("--sidekeys");
+    StartWithBoard();
+    StartCalibrationFromTheKey("Orient_Run: SideKey with 4 marks on 1920x1080+0+0");
+    // The strip ends near the left and right edges, top end first.
+    const int xs[4] = {28, 28, 1891, 1891};
+    const int ys[4] = {43, 1036, 43, 1036};
+    // Where the board sees them: strips at x 300 and 32400, from y 1000 to
+    // 27000 (a step of 2000 between neighbouring keys).
+    const int bxs[4] = {300, 300, 32400, 32400};
+    const int bys[4] = {1000, 27000, 1000, 27000};
+    Point ends[4];
+    for (int k = 0; k < 4; ++k) {
+        ExpectHighlightAt(xs[k], ys[k]);
+        if (k == 1)
+            m_shot.SavePng(PictureDir() + "/orient-sidekeys.png");
+        ends[k] = HoldMark(bxs[k], bys[k]);
+        ASSERT_TRUE(m_driver.WaitForOutput("Orient_Run: mark " + std::to_string(k + 1) + " of 4 captured",
+                                           5000))
+            << m_driver.Output();
+    }
+    ASSERT_TRUE(m_driver.WaitForOutput("Orient_Run: The side keys are stored.", 5000));
+    for (int i = 0; i < 14; ++i) {
+        for (int strip = 0; strip < 2; ++strip) {
+            const Point a = ends[2 * strip], b = ends[2 * strip + 1];
+            const std::string key = "key" + std::to_string(14 * strip + i);
+            Point p{-1, -1};
+            ASSERT_TRUE(WaitUntil(5000, [&] {
+                const std::string text =
+                    ReadConfigAttr(m_home.ConfigPath(), "PlexaWorkZorvik", "HOTKEY", key.c_str());
+                return std::sscanf(text.c_str(), "(%lf,%lf)", &p.x, &p.y) == 2 &&
+                       std::fabs(p.y - (a.y + (b.y - a.y) * i / 13)) < 1e-3;
+            })) << key;
+            EXPECT_NEAR(a.x + (b.x - a.x) * i / 13, p.x, 1e-3) << key;
+        }
+    }
+    // The screen calibration is untouched.
+    EXPECT_EQ("(1000.000000,500.000000)", Coordinate("dot0"));
 }
 
 TEST_F(OrientEndToEnd, WithoutADriverOrABoardItSaysSoAndEndsWithStatusOne)
