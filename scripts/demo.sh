@@ -16,6 +16,10 @@ home=${SLATEWICK_HOME:-$(mktemp -d /tmp/slatewick-demo.XXXXXX)}
 mkdir -p "$home/Config"
 [ -f "$home/Config/config.xml" ] || cp Config/config.xml "$home/Config/"
 [ -d build/LANG ] && cp -r build/LANG "$home/" 2>/dev/null || true
+# The calibration program and the notice, run by the driver from its home.
+for p in Orient_Run NotTouch_Run; do
+  if [ -x "build/Source/$p/$p" ]; then ln -sf "$PWD/build/Source/$p/$p" "$home/$p"; fi
+done
 export SLATEWICK_HOME="$home"
 echo "driver home: $home"
 

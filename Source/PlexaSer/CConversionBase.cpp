@@ -30,7 +30,7 @@ const double kDefaultDots[4][2] = {
 CConversionBase::CConversionBase(const wxString& workType, const wxString& section)
     : m_DotNum(0), m_strWorkType(workType), m_strSection(section), m_nScreenWidth(0),
       m_nScreenHeight(0), m_nRows(0), m_nCols(0), m_rcWork{0, 0, 0, 0}, m_rcTarget{0, 0, 0, 0},
-      m_nGeometryGeneration(0)
+      m_nGeometryGeneration(ScreenGeometryGeneration())
 {
     std::memset(m_BoardDot, 0, sizeof m_BoardDot);
     std::memset(m_ScreenDot, 0, sizeof m_ScreenDot);
