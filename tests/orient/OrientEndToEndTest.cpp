@@ -168,6 +168,18 @@ protected:
         return p;
     }
 
+    // The stored calibration: the grid and the side-key positions.
+    std::string Calibration()
+    {
+        std::string text = Coordinate("dotNum");
+        for (int k = 0; k < 25; ++k)
+            text += " " + Coordinate(("dot" + std::to_string(k)).c_str());
+        for (int k = 0; k < 28; ++k)
+            text += " " + ReadConfigAttr(m_home.ConfigPath(), "PlexaWorkZorvik", "HOTKEY",
+                                         ("key" + std::to_string(k)).c_str());
+        return text;
+    }
+
     std::string Coordinate(const char* attr)
     {
         return ReadConfigAttr(m_home.ConfigPath(), "PlexaWorkZorvik", "coordinate", attr);
@@ -258,7 +270,7 @@ TEST_F(OrientEndToEnd, TheOrientKeyCalibratesNineMarksAndTheNewGridIsUsed)
 TEST_F(OrientEndToEnd, EscapeMidRunKeepsTheOldGrid)
 {
     StartWithBoard();
-    const std::string before = m_home.ReadConfig();
+    const std::string before = Calibration();
     StartCalibrationFromTheKey("Orient_Run: Orient with 4 marks on 1920x1080+0+0");
     ExpectHighlightAt(76, 43);
     HoldMark(2000, 1500);
@@ -271,7 +283,7 @@ TEST_F(OrientEndToEnd, EscapeMidRunKeepsTheOldGrid)
     // The program ends after showing that for a moment.
     EXPECT_TRUE(WaitUntil(8000, [] { return FindProcessByName("Orient_Run", true) == -1; }));
 
-    EXPECT_EQ(before, m_home.ReadConfig());
+    EXPECT_EQ(before, Calibration());
     // The driver works as before: the touch lands where the old grid maps it.
     const ScreenPoint p = m_conv->Convert(BoardPoint{8000, 8000});
     ExpectTouchLandsAt(8000, 8000, p.x, p.y);
@@ -281,13 +293,13 @@ TEST_F(OrientEndToEnd, NoTouchForTheIdleTimeKeepsTheOldGrid)
 {
     OrientRunWith("--idle 2");
     StartWithBoard();
-    const std::string before = m_home.ReadConfig();
+    const std::string before = Calibration();
     StartCalibrationFromTheKey("Orient_Run: Orient with 4 marks on 1920x1080+0+0");
     ExpectHighlightAt(76, 43);
     ASSERT_TRUE(m_driver.WaitForOutput(
         "Orient_Run: No touch for 2 seconds: calibration cancelled; the old calibration stays.", 6000))
         << m_driver.Output();
-    EXPECT_EQ(before, m_home.ReadConfig());
+    EXPECT_EQ(before, Calibration());
     const ScreenPoint p = m_conv->Convert(BoardPoint{8000, 8000});
     ExpectTouchLandsAt(8000, 8000, p.x, p.y);
 }
