@@ -99,8 +99,8 @@ void COrientFrame::OnIdleTimer(wxTimerEvent&)
         return;
     m_link.Cancel();
     Finish(ORIENT_CANCELLED,
-           wxString::Format("No touch for %d seconds: calibration cancelled; the old calibration stays.",
-                            m_nIdleSeconds));
+           wxString::Format("No touch for %d second%s: calibration cancelled; the old calibration stays.",
+                            m_nIdleSeconds, m_nIdleSeconds == 1 ? "" : "s"));
 }
 
 void COrientFrame::Finish(OrientEnd end, const wxString& message)
