@@ -19,6 +19,10 @@ mkdir -p "$home/Config"
 [ -f Config/devices.conf ] && [ ! -f "$home/Config/devices.conf" ] &&
   cp Config/devices.conf "$home/Config/"
 [ -d build/LANG ] && cp -r build/LANG "$home/" 2>/dev/null || true
+# The calibration program and the notice, run by the driver from its home.
+for p in Orient_Run NotTouch_Run; do
+  if [ -x "build/Source/$p/$p" ]; then ln -sf "$PWD/build/Source/$p/$p" "$home/$p"; fi
+done
 export SLATEWICK_HOME="$home"
 echo "driver home: $home"
 

@@ -6,7 +6,7 @@ PKGS="
 build-essential cmake pkg-config gettext
 libwxgtk3.2-dev libtinyxml2-dev
 libhidapi-dev libusb-1.0-0-dev libudev-dev
-libx11-dev libxtst-dev libxi-dev x11-utils xvfb xauth
+libx11-dev libxtst-dev libxi-dev libxrandr-dev x11-utils x11-xserver-utils xvfb xauth
 umockdev libumockdev-dev libglib2.0-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev libopencv-dev
 iproute2 util-linux procps

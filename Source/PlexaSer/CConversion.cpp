@@ -35,6 +35,7 @@ int CConversion::RoundPixel(double v)
 
 ScreenPoint CConversion::Convert(const double pt[2]) const
 {
+    FollowScreen();
     const double x = pt[0];
     const double y = pt[1];
     const Cell c = SelectCell(x, y);
@@ -42,8 +43,21 @@ ScreenPoint CConversion::Convert(const double pt[2]) const
     double sy = 0.0;
     if (!Interpolate(c, x, y, sx, sy))
         return NearestTarget(c, x, y);
-    return {RoundPixel(std::clamp(sx, -kPixelLimit, kPixelLimit)),
-            RoundPixel(std::clamp(sy, -kPixelLimit, kPixelLimit))};
+    return KeepOnMonitor({RoundPixel(std::clamp(sx, -kPixelLimit, kPixelLimit)),
+                          RoundPixel(std::clamp(sy, -kPixelLimit, kPixelLimit))});
+}
+
+// A board on one monitor never sends the pointer onto another: a touch
+// beyond the outer marks stops at the monitor's edge. On the whole screen
+// the point is left as it is (the X server holds the pointer on the screen).
+ScreenPoint CConversion::KeepOnMonitor(ScreenPoint p) const
+{
+    if (!MapsToMonitor())
+        return p;
+    const ScreenRect& t = m_rcTarget;
+    p.x = std::clamp(p.x, t.x, t.x + t.width - 1);
+    p.y = std::clamp(p.y, t.y, t.y + t.height - 1);
+    return p;
 }
 
 CConversion::Cell CConversion::SelectCell(double x, double y) const

@@ -33,6 +33,7 @@ private:
     Cell NearestCell20(double x, double y) const;
     bool Interpolate(const Cell& c, double x, double y, double& sx, double& sy) const;
     ScreenPoint NearestTarget(const Cell& c, double x, double y) const;
+    ScreenPoint KeepOnMonitor(ScreenPoint p) const;
 };
 
 #endif

@@ -251,6 +251,7 @@ void CConversionATF::ExtendEdges()
 
 bool CConversionATF::ConvertTo(const double pt[2], int out[2]) const
 {
+    FollowScreen();
     if (m_nCells == 0 || !std::isfinite(pt[0]) || !std::isfinite(pt[1]) ||
         std::fabs(pt[0]) > 1e9 || std::fabs(pt[1]) > 1e9)
         return false;

@@ -5,6 +5,7 @@
 #include "CConfigXML.h"
 #include "CConversion.h"
 #include "CConversionATF.h"
+#include "MarkLayout.h"
 
 
 #include <algorithm>
@@ -24,22 +25,12 @@ const int kCameraBoardHeight = 2400;
 const double kDefaultDots[4][2] = {
     {1000.0, 500.0}, {1000.0, 32000.0}, {32000.0, 500.0}, {32000.0, 32000.0}};
 
-void Layout(int dotNum, int& cols, int& rows)
-{
-    switch (dotNum) {
-    case 4: cols = 2; rows = 2; break;
-    case 12: cols = 4; rows = 3; break;
-    case 20: cols = 5; rows = 4; break;
-    case 25: cols = 5; rows = 5; break;
-    default: cols = 3; rows = 3; break;
-    }
-}
-
 } // namespace
 
 CConversionBase::CConversionBase(const wxString& workType, const wxString& section)
     : m_DotNum(0), m_strWorkType(workType), m_strSection(section), m_nScreenWidth(0),
-      m_nScreenHeight(0), m_nRows(0), m_nCols(0), m_rcWork{0, 0, 0, 0}
+      m_nScreenHeight(0), m_nRows(0), m_nCols(0), m_rcWork{0, 0, 0, 0}, m_rcTarget{0, 0, 0, 0},
+      m_nGeometryGeneration(ScreenGeometryGeneration())
 {
     std::memset(m_BoardDot, 0, sizeof m_BoardDot);
     std::memset(m_ScreenDot, 0, sizeof m_ScreenDot);
@@ -53,9 +44,26 @@ void CConversionBase::Init()
     Update();
 }
 
-// The screen size as the main thread last published it.
+void CConversionBase::FollowScreen() const
+{
+    if (ScreenGeometryGeneration() == m_nGeometryGeneration)
+        return;
+    // Only the converting thread loads and uses the conversion, so it may
+    // load itself again here although a point's conversion reads it only.
+    const_cast<CConversionBase*>(this)->Init();
+}
+
+bool CConversionBase::MapsToMonitor() const
+{
+    return IsMonitorTarget(ScreenGeometry{m_nScreenWidth, m_nScreenHeight, m_rcTarget});
+}
+
+// The screen size and target rectangle as the main thread last published
+// them.
 void CConversionBase::ReadScreenSize()
 {
+    // Taken first: a geometry published meanwhile is followed later.
+    m_nGeometryGeneration = ScreenGeometryGeneration();
     const ScreenGeometry g = CurrentScreenGeometry();
     if (g.nScreenWidth <= 0 || g.nScreenHeight <= 0) {
         std::printf("**Quendor**cannot open the X display, screen size unknown\n");
@@ -64,6 +72,7 @@ void CConversionBase::ReadScreenSize()
     }
     m_nScreenWidth = g.nScreenWidth;
     m_nScreenHeight = g.nScreenHeight;
+    m_rcTarget = g.rcTarget;
 }
 
 void CConversionBase::Update()
@@ -106,15 +115,14 @@ void CConversionBase::LoadDots()
 void CConversionBase::MakeScreenDots()
 {
     std::printf("**Quendor**m_DotNum>>%d\n", m_DotNum);
-    Layout(m_DotNum, m_nCols, m_nRows);
-    const double w = m_nScreenWidth;
-    const double h = m_nScreenHeight;
-    for (int i = 0; i < m_nCols; ++i) {
-        for (int j = 0; j < m_nRows; ++j) {
-            const int k = i * m_nRows + j;
-            m_ScreenDot[k][0] = std::trunc(w * 0.04 + w * 0.92 / (m_nCols - 1) * i);
-            m_ScreenDot[k][1] = std::trunc(h * 0.04 + h * 0.92 / (m_nRows - 1) * j);
-        }
+    MarkLayout(m_DotNum, m_nCols, m_nRows);
+    // Without a target of its own the conversion maps onto the whole screen.
+    if (m_rcTarget.width <= 0 || m_rcTarget.height <= 0)
+        m_rcTarget = {0, 0, m_nScreenWidth, m_nScreenHeight};
+    for (int k = 0; k < m_nCols * m_nRows; ++k) {
+        const ScreenPoint p = MarkPosition(m_rcTarget, m_DotNum, k);
+        m_ScreenDot[k][0] = p.x;
+        m_ScreenDot[k][1] = p.y;
     }
     for (int k = 0; k < m_DotNum; ++k)
         std::printf("**Quendor**Pos%d>>(%d,%d)\n", k, static_cast<int>(m_ScreenDot[k][0]),

@@ -2,22 +2,20 @@
 //
 // A conversion holds the calibration grid of a board (the measured board
 // points of up to 25 marks, stored under the board's section, item
-// "coordinate"), rebuilds the screen targets of those marks from the size of
-// the default X screen, and maps board points into screen pixels.
+// "coordinate"), rebuilds the screen targets of those marks from the screen
+// rectangle the board maps onto (the whole default X screen, or the monitor
+// the board is mounted on), and maps board points into screen pixels.
 // CConversion interpolates inside the grid cell that holds a point; the
 // camera boards get a conversion of their own.
 #ifndef SLATEWICK_CCONVERSIONBASE_H
 #define SLATEWICK_CCONVERSIONBASE_H
 
+#include "MarkLayout.h"
+#include "ScreenGeometry.h"
+
 #include <wx/string.h>
 
 #include <memory>
-
-// A position in screen pixels.
-struct ScreenPoint {
-    int x;
-    int y;
-};
 
 // A position in a board's own units.
 struct BoardPoint {
@@ -58,6 +56,10 @@ public:
 
     // Reads the screen size, then Update.
     void Init();
+    // When the main thread published another screen geometry since this
+    // conversion was loaded, loads it again for the new one (on the thread
+    // that converts, before its next point; nothing is done otherwise).
+    void FollowScreen() const;
 
     ScreenPoint Convert(const BoardPoint& pt) const;
     bool ConvertTo(const BoardPoint& pt, ScreenPoint& out) const;
@@ -68,6 +70,10 @@ public:
     int GetRows() const { return m_nRows; }
     int GetScreenWidth() const { return m_nScreenWidth; }
     int GetScreenHeight() const { return m_nScreenHeight; }
+    // The screen rectangle the marks and the converted points lie in.
+    const ScreenRect& GetTarget() const { return m_rcTarget; }
+    // True when that rectangle is one monitor rather than the whole screen.
+    bool MapsToMonitor() const;
     // Dot k of the measured grid and its screen target (k < MAX_DOTS).
     BoardPoint GetBoardDot(int k) const;
     BoardPoint GetScreenDot(int k) const;
@@ -88,6 +94,8 @@ protected:
     int m_nRows;
     int m_nCols;
     WorkRect m_rcWork;
+    ScreenRect m_rcTarget;
+    unsigned m_nGeometryGeneration;
 };
 
 // The conversion for a work type, not yet loaded (call Init): the

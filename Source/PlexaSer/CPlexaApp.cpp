@@ -3,6 +3,8 @@
 #include "CPlexaApp.h"
 
 #include "CConfigXML.h"
+#include "CMonitorWatch.h"
+#include "RandrMonitors.h"
 #include "ScreenGeometry.h"
 #include "SettingsFileCheck.h"
 #include "ToolkitEnv.h"
@@ -71,12 +73,6 @@ void PrintLine(const char* text)
 
 } // namespace
 
-const char* SlatewickHome()
-{
-    const char* home = std::getenv("SLATEWICK_HOME");
-    return (home && *home) ? home : SLATEWICK_HOME_DIR;
-}
-
 CPlexaApp::CPlexaApp()
     : m_timerTouchUp(this, ID_TIMER_TOUCHUP),
       m_timerSideKey(this, ID_TIMER_SIDEKEY),
@@ -125,7 +121,7 @@ bool CPlexaApp::OnInit()
         return false;
     // Board classes are made on the hot-plug thread: they take the screen
     // from what the main thread read here.
-    PublishScreenGeometry(ReadWholeScreenGeometry());
+    StartScreenGeometry();
     return StartDeviceNotify();
 }
 
@@ -138,7 +134,21 @@ int CPlexaApp::OnExit()
     DeleteIPCServer();
     DeleteIPCSocket();
     StopDeviceNotify();
+    m_pMonitorWatch.reset();
     return 0;
+}
+
+void CPlexaApp::StartScreenGeometry()
+{
+    const std::string monitor = ReadMonitorSetting();
+    if (!monitor.empty()) {
+        auto watch = std::make_unique<CMonitorWatch>(monitor);
+        if (watch->Start()) {
+            m_pMonitorWatch = std::move(watch);
+            return;
+        }
+    }
+    PublishScreenGeometry(ReadWholeScreenGeometry());
 }
 
 void CPlexaApp::CheckSettings()

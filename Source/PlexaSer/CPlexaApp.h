@@ -4,6 +4,8 @@
 #ifndef SLATEWICK_CPLEXAAPP_H
 #define SLATEWICK_CPLEXAAPP_H
 
+#include "SlatewickHome.h"
+
 #include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/snglinst.h>
@@ -11,6 +13,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -19,6 +22,7 @@ class CPlexaNotifyLinux;
 class CPlexaWorkBase;
 class CPlexaIPCSock;
 class CPlexaDualSock;
+class CMonitorWatch;
 class CDeviceBase;
 struct DeviceInfo;
 
@@ -49,8 +53,6 @@ extern std::atomic<bool> g_bSoftConnected;
 extern std::atomic<bool> g_bInBoardFrame;
 extern std::atomic<int> g_nDualParam;
 
-// The driver's home directory: SLATEWICK_HOME when set, else the installed one.
-const char* SlatewickHome();
 
 // Process id of the first process whose executable name is `name`; -1 when
 // none, -2 when /proc cannot be read.
@@ -114,6 +116,10 @@ public:
     bool StartIPCServer();
     bool StartDeviceNotify();
     bool IsCompanionRunning();
+    // Publishes the screen the board maps onto: the whole screen, or the
+    // monitor named by the setting Global/Monitor/name, which is then
+    // followed through RandR's screen changes.
+    void StartScreenGeometry();
 
     // Starts `path` as an asynchronous child process when that file exists;
     // the child's process id, or 0 when nothing was started (main thread).
@@ -156,6 +162,8 @@ private:
     // Set when the exit begins: no board is bound after that.
     std::atomic<bool> m_bExiting{false};
     wxLocale* m_pLocale;
+    // The monitor the board is mounted on; none without the setting.
+    std::unique_ptr<CMonitorWatch> m_pMonitorWatch;
     // The lock "CPlexaAppZorvik" in /tmp; taken when start-up checks it, so
     // an application object that never starts (the tests') holds no lock.
     wxSingleInstanceChecker m_checker;

@@ -167,7 +167,7 @@ void CPlexaWorkZorv::OnDualSplit()
     in.x2 = m_pConversion->Convert(BoardPoint{(double)c2.x, (double)c2.y}).x;
     in.owner1 = m_nSideOwner1;
     in.owner2 = m_nSideOwner2;
-    in.mid = SplitMid(m_nMid, m_pConversion->GetScreenWidth());
+    in.mid = SplitMid(m_nMid, m_pConversion->GetTarget());
     const SplitPlan plan = PlanSplit(in);
 
     for (int i = 0; i < plan.count; ++i) {

@@ -41,7 +41,12 @@ SplitPlan PlanSingle(int x, int other, int L, int R, SplitSource source, bool fi
 
 int SplitMid(int givenMid, int screenWidth)
 {
-    return givenMid >= 1 ? givenMid : screenWidth / 2;
+    return SplitMid(givenMid, ScreenRect{0, 0, screenWidth, 0});
+}
+
+int SplitMid(int givenMid, const ScreenRect& target)
+{
+    return givenMid >= 1 ? givenMid : target.x + target.width / 2;
 }
 
 SplitPlan PlanSplit(const SplitInput& in)

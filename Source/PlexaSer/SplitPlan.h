@@ -6,6 +6,8 @@
 #ifndef SLATEWICK_SPLITPLAN_H
 #define SLATEWICK_SPLITPLAN_H
 
+#include "ScreenGeometry.h"
+
 enum SplitOwner {
     SPLIT_OWNER_NONE = 0,
     SPLIT_OWNER_LEFT = 1,
@@ -63,6 +65,9 @@ struct SplitPlan {
 // M: the split line given by the companion when it is 1 or more, else half
 // the screen width.
 int SplitMid(int givenMid, int screenWidth);
+// The same for a board mapped onto the rectangle `target`: else the middle
+// of that rectangle.
+int SplitMid(int givenMid, const ScreenRect& target);
 
 SplitPlan PlanSplit(const SplitInput& in);
 
