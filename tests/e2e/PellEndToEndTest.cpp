@@ -352,4 +352,46 @@ TEST_F(PellEndToEnd, CameraViewerTakesTheCameraAndTheRescanGivesItBack)
     EXPECT_EQ(1, m_driver.CountInOutput(kUnbound));
 }
 
+// Cameras the driver leaves alone: their video device arrives and is looked
+// at, and nothing is opened.
+struct OtherCamera {
+    const char* name;
+    int productId;
+    const char* product;
+};
+
+void PrintTo(const OtherCamera& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PellCameraLeftAlone : public PellEndToEnd, public ::testing::WithParamInterface<OtherCamera> {
+};
+
+TEST_P(PellCameraLeftAlone, IsNotOpened)
+{
+    vcam::UsbCameraIds ids;
+    ids.productId = GetParam().productId;
+    ids.product = GetParam().product;
+    m_camera = std::make_unique<vcam::UsbCamera>(m_bus->Testbed(), ids);
+    ASSERT_NO_FATAL_FAILURE(StartListening());
+    ASSERT_TRUE(m_camera->Plug());
+    // The interface and the video device are both tried.
+    ASSERT_TRUE(m_driver.WaitForOutput("CPlexaNotifyLinux::processAdd------", kWaitMs, 2));
+    // A bound camera would be opened half a second after it was tried.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(0, m_driver.CountInOutput("CreateWorkThread"));
+    EXPECT_EQ("", testsupport::ReadFile(m_status)) << "the video node was opened";
+}
+
+const OtherCamera kOtherCameras[] = {
+    {"listed_ids_other_product_string", 0x6366, "HD Webcam"},
+    {"usb_2_0_camera_not_listed", 0x6367, "USB 2.0 Camera"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PellEndToEnd, PellCameraLeftAlone, ::testing::ValuesIn(kOtherCameras),
+                         [](const ::testing::TestParamInfo<OtherCamera>& info) {
+                             return info.param.name;
+                         });
+
 } // namespace
