@@ -124,12 +124,12 @@ protected:
         m_status = m_home.Path() + "/camera.status";
         WriteScript("# the surface alone\n");
         std::ofstream(m_home.Path() + "/Config/devices.conf") << "0c45 6366 3 0 17\n";
-        WriteCalibration();
+        ASSERT_NO_FATAL_FAILURE(WriteCalibration());
         m_conv = CreateConversion(kSection, "coordinate");
         m_conv->Init();
 
         m_camera = std::make_unique<vcam::UsbCamera>(m_bus->Testbed());
-        AddProbe();
+        ASSERT_NO_FATAL_FAILURE(AddProbe());
         ExportCamera();
     }
 
@@ -143,7 +143,8 @@ protected:
                         testsupport::ReadFile(m_status).c_str());
         }
         m_driver.Stop();
-        setenv("LD_PRELOAD", m_oldPreload.c_str(), 1);
+        if (m_bExported)
+            setenv("LD_PRELOAD", m_oldPreload.c_str(), 1);
     }
 
     // The calibration of the test's config.xml, with the pointer going
@@ -187,6 +188,7 @@ protected:
         setenv("LD_PRELOAD", (vcam::CameraPreloadLibrary() + ":" + m_oldPreload).c_str(), 1);
         setenv("SLATEWICK_VCAM_SCRIPT", m_script.c_str(), 1);
         setenv("SLATEWICK_VCAM_STATUS", m_status.c_str(), 1);
+        m_bExported = true;
     }
 
     // Starts the program and waits until its monitor hears udev events.
@@ -256,6 +258,7 @@ protected:
     std::string m_script;
     std::string m_status;
     std::string m_oldPreload;
+    bool m_bExported = false;
     int m_nScripts = 0;
     std::unique_ptr<vcam::UsbCamera> m_camera;
 };
