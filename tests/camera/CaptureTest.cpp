@@ -287,6 +287,25 @@ TEST_F(CaptureFixture, SilentCameraClosesItselfAfterAboutASecond)
     EXPECT_LT(std::chrono::steady_clock::now() - later, std::chrono::milliseconds(100));
 }
 
+TEST_F(CaptureFixture, PulledOutCameraClosesItselfAndLetsGoOfItsBuffers)
+{
+    OpenCamera();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(camera->Capture(10000, 500));
+    device->Unplug();
+    // The node keeps polling readable (its error) and every dequeue fails.
+    const auto start = std::chrono::steady_clock::now();
+    while (camera->IsStreaming() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        EXPECT_FALSE(camera->Capture(10000, 500));
+    }
+    EXPECT_FALSE(camera->IsStreaming());
+    EXPECT_EQ(device->Unmapped(), 4);
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_FALSE(camera->Capture(10000, 500));
+    EXPECT_TRUE(camera->Close());
+}
+
 TEST_F(CaptureFixture, FramesResetTheSilenceCount)
 {
     OpenCamera();

@@ -71,6 +71,8 @@ int VirtualCamera::Ioctl(int fd, unsigned long request, void* arg)
     m_requests.push_back(request);
     if (fd != kFd || !m_open)
         return Fail(EBADF);
+    if (m_unplugged)
+        return Fail(ENODEV);
     int& left = m_interruptionsLeft.emplace(request, m_options.interruptions).first->second;
     if (left > 0) {
         --left;
@@ -237,6 +239,10 @@ void* VirtualCamera::Mmap(size_t length, int, int, int fd, off_t offset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const size_t index = static_cast<size_t>(offset / kOffsetStep);
+    if (m_unplugged) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
     if (m_options.mmapFails || fd != kFd || offset % kOffsetStep != 0 ||
         index >= m_buffers.size() || length > m_buffers[index].data.size()) {
         errno = m_options.mmapFails ? ENOMEM : EINVAL;
@@ -270,7 +276,7 @@ int VirtualCamera::SelectRead(int fd, timeval* timeout)
             std::lock_guard<std::mutex> lock(m_mutex);
             if (fd != kFd || !m_open)
                 return Fail(EBADF);
-            if (FrameReady())
+            if (m_unplugged || FrameReady())
                 return 1;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -292,6 +298,12 @@ void VirtualCamera::SetRawFrame(const std::vector<uint8_t>& yuyv)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rawFrame = yuyv;
+}
+
+void VirtualCamera::Unplug()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unplugged = true;
 }
 
 void VirtualCamera::Stall(bool stalled)

@@ -3,7 +3,7 @@
 // buffers and renders a CameraScene into each frame it delivers. Faults are
 // set up before the camera is opened: refused requests, missing controls,
 // one granted buffer, a driver that reports too long a frame or a buffer
-// index of no buffer, and a camera that stalls.
+// index of no buffer, a camera that stalls and one that is pulled out.
 #ifndef SLATEWICK_VCAM_VIRTUALCAMERA_H
 #define SLATEWICK_VCAM_VIRTUALCAMERA_H
 
@@ -69,6 +69,9 @@ public:
     void SetRawFrame(const std::vector<uint8_t>& yuyv);
     // Stops (true) or resumes delivering frames.
     void Stall(bool stalled);
+    // The camera is pulled out: from now on every request fails with ENODEV
+    // and the node polls readable (the error), as a USB camera does.
+    void Unplug();
 
     // What the camera saw.
     std::vector<unsigned long> Requests() const;
@@ -121,6 +124,7 @@ private:
     bool m_open = false;
     bool m_streaming = false;
     bool m_stalled = false;
+    bool m_unplugged = false;
     std::chrono::steady_clock::time_point m_lastFrame;
 };
 
