@@ -56,8 +56,6 @@ public:
     void ReportPressTool(int press);
 
     // Inspection for the driver's own diagnostics and tests.
-    const LudikMember& Member() const { return m_member; }
-    const LudikContact& Contact(int i) const { return m_Contact[i & 1]; }
     bool IsSendPress() const { return m_bSendPress.load(); }
     int GetMid() const { return m_nMid.load(); }
     int GetKeyPen() const { return m_bKeyPen.load(); }
@@ -65,7 +63,6 @@ public:
     int GetValue2() const { return m_nValue2.load(); }
     int GetGesture() const { return m_bGesture.load(); }
     int GetPrimaryId() const { return m_full.MouseId(); }
-    int GetSlotId(int slot) const { return slot == 0 ? m_full.MouseId() : m_full.UserId(slot - 1); }
     int GetUserSlots() const { return m_full.Slots(); }
     int GetPendingContacts() const { return m_full.Pending(); }
     int GetChunksLeft() const { return m_nChunksLeft; }

@@ -690,3 +690,29 @@ TEST_F(LudikBoard, LudobrinFollowsItsSevenByteContact)
     Feed(long64);
     EXPECT_TRUE(m_mouse->Take().empty());
 }
+
+TEST_F(LudikBoard, ACountOf255IsBoundedByRecordsTrackerAndSlots)
+{
+    DualListener dual;
+    Bind(15);
+    ASSERT_TRUE(m_work->Control(8, dual.Port()));
+    // A board that claims 255 contacts: 42 reports of six records, then one
+    // of three. The frame keeps what the tracker follows; users get the
+    // fifteen slots there are.
+    Bytes r(64, 0);
+    r[0] = 1;
+    r[61] = 255;
+    for (int k = 0; k < 42; ++k) {
+        for (int i = 0; i < 6; ++i)
+            PutRecord(r, i, 7, i + 1, 1000 + 700 * ((6 * k + i) % 44), 2000 + 500 * ((6 * k + i) / 44));
+        Feed(r);
+        EXPECT_LE(m_work->GetPendingContacts(), static_cast<int>(CPlexaWorkLudikFamily::MAX_FRAME_CONTACTS));
+    }
+    EXPECT_EQ(m_work->GetPendingContacts(), static_cast<int>(CPlexaWorkLudikFamily::MAX_FRAME_CONTACTS));
+    EXPECT_TRUE(m_mouse->Take().empty());
+    Feed(r);
+    EXPECT_EQ(m_work->GetPendingContacts(), 0) << "the 43rd report completes the frame";
+    EXPECT_EQ(m_mouse->Take().size(), 2u) << "the primary goes down";
+    EXPECT_EQ(Users(dual.Collect(500)).size(), 15u);
+    EXPECT_EQ(m_work->GetUserSlots(), 15);
+}
