@@ -716,3 +716,66 @@ TEST_F(LudikBoard, ACountOf255IsBoundedByRecordsTrackerAndSlots)
     EXPECT_EQ(Users(dual.Collect(500)).size(), 15u);
     EXPECT_EQ(m_work->GetUserSlots(), 15);
 }
+
+TEST_F(LudikBoard, SoftKeysTakeTheReportBeforeTouchesAndLatchOncePerTouch)
+{
+    // Keys 0..13 at board x 100, 14..27 at x 3000, y 200, 300, ... 1500.
+    auto enableKeys = [](const char* section) {
+        CConfigXML cfg;
+        ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
+        double xy[56];
+        for (int i = 0; i < 28; ++i) {
+            xy[2 * i] = i < 14 ? 100.0 : 3000.0;
+            xy[2 * i + 1] = 200.0 + 100.0 * (i % 14);
+        }
+        ASSERT_TRUE(cfg.WriteDoublePairs(section, "HOTKEY", "key", 28, xy));
+        ASSERT_TRUE(cfg.WriteInt(section, "Flag", "Enable_Soft_Sidekey", 1));
+        ASSERT_TRUE(cfg.Save());
+        cfg.Close();
+    };
+    struct Case {
+        int workType;
+        const char* section;
+        bool keyUnderContact1; // the key lies under contact 1, contact 0 elsewhere
+        bool taken;            // the report is the key's
+    } cases[] = {
+        {15, "PlexaWorkLudik", false, true},
+        {15, "PlexaWorkLudik", true, false},
+        {10, "PlexaWorkLudax", true, true},
+        {27, "PlexaWorkLudobrin", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.workType) + (c.keyUnderContact1 ? " contact 1" : " contact 0"));
+        enableKeys(c.section);
+        Bind(c.workType);
+        const bool ludax = c.workType == 10;
+        auto report = [&](bool touching) {
+            if (c.workType == 27)
+                return One(100, 800, 0, 0, touching);
+            Bytes r(64, 0);
+            r[0] = ludax ? 5 : 1;
+            const int s = touching ? 7 : 0;
+            if (c.keyUnderContact1) {
+                PutRecord(r, 0, s, 1, 9000, 9000);
+                PutRecord(r, 1, s, 2, 100, 800);
+            } else {
+                PutRecord(r, 0, s, 1, 100, 800);
+            }
+            return r;
+        };
+        for (int i = 0; i < 3; ++i)
+            Feed(report(true));
+        if (c.taken) {
+            EXPECT_EQ(m_work->m_bKeyDown1.load(), 1) << "key 6 pressed in zone 1";
+            EXPECT_TRUE(m_mouse->Take().empty()) << "the pointer stays where it was";
+            Feed(report(false));
+            EXPECT_EQ(m_work->m_bKeyDown1.load(), 0) << "the lift ends the key's touch";
+            EXPECT_TRUE(m_mouse->Take().empty());
+        } else {
+            EXPECT_EQ(m_work->m_bKeyDown1.load(), 0);
+            EXPECT_FALSE(m_mouse->Take().empty()) << "contact 0 drives the pointer";
+        }
+        delete m_work;
+        m_work = nullptr;
+    }
+}
