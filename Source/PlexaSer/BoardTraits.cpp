@@ -3,7 +3,13 @@
 
 #include "CPlexaWorkGorm.h"
 #include "CPlexaWorkGormet.h"
+#include "CPlexaWorkLudax.h"
+#include "CPlexaWorkLudik.h"
+#include "CPlexaWorkLudik16.h"
+#include "CPlexaWorkLudikel.h"
+#include "CPlexaWorkLudikot.h"
 #include "CPlexaWorkLudo.h"
+#include "CPlexaWorkLudobrin.h"
 #include "CPlexaWorkMelkat.h"
 #include "CPlexaWorkPell.h"
 #include "CPlexaWorkSabu.h"
@@ -53,12 +59,12 @@ const BoardTraits kTable[] = {
     { 7, Create<CPlexaWorkLudo>,     "PlexaWorkLudo",       "StyleLudag",     false, kHeader16, nullptr,      kLudo},
     { 8, nullptr,                    "PlexaWorkLudel",      "StyleLudel",     false, 0,         nullptr,      HABIT_RECONNECT_CONTROL},
     { 9, nullptr,                    nullptr,               "StyleLudelag",   false, 0,         nullptr,      HABIT_NONE},
-    {10, nullptr,                    "PlexaWorkLudax",      "StyleLudaxag",   true,  0,         nullptr,      HABIT_NONE},
-    {11, nullptr,                    "PlexaWorkLudax",      "StyleLudaxelag", true,  0,         nullptr,      HABIT_NONE},
-    {12, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         LudikVariant, HABIT_NONE},
-    {13, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
-    {14, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
-    {15, nullptr,                    "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
+    {10, Create<CPlexaWorkLudax>,    "PlexaWorkLudax",      "StyleLudaxag",   true,  0,         nullptr,      HABIT_NONE},
+    {11, Create<CPlexaWorkLudax>,    "PlexaWorkLudax",      "StyleLudaxelag", true,  0,         nullptr,      HABIT_NONE},
+    {12, Create<CPlexaWorkLudik>,    "PlexaWorkLudik",      "StyleLudik",     true,  0,         LudikVariant, HABIT_NONE},
+    {13, Create<CPlexaWorkLudikot>,  "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
+    {14, Create<CPlexaWorkLudikel>,  "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
+    {15, Create<CPlexaWorkLudik16>,  "PlexaWorkLudik",      "StyleLudik",     true,  0,         nullptr,      HABIT_NONE},
     {16, Create<CPlexaWorkSabu>,     "PlexaWorkSabu",       "StyleSabu",      false, 0,         nullptr,      HABIT_SILENT_LOOP},
     {17, Create<CPlexaWorkPell>,     "PlexaWorkPell",       "StylePell",      false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
     {18, Create<CPlexaWorkPell>,     "PlexaWorkPell",       "StylePellof",    false, 0,         nullptr,      HABIT_CAMERA_CONVERSION},
@@ -70,7 +76,7 @@ const BoardTraits kTable[] = {
     {24, nullptr,                    nullptr,               "StyleVintor",    false, 0,         nullptr,      HABIT_NONE},
     {25, Create<CPlexaWorkMelkat>,   "PlexaWorkMelkat",     "StyleMelkap",    false, 0,         nullptr,      HABIT_NONE},
     {26, Create<CPlexaWorkMelkat>,   "PlexaWorkMelkat",     "StyleMelkat",    false, 0,         nullptr,      HABIT_NONE},
-    {27, nullptr,                    "PlexaWorkLudobrin",   "StyleLudobrin",  true,  0,         nullptr,      HABIT_NONE},
+    {27, Create<CPlexaWorkLudobrin>, "PlexaWorkLudobrin",   "StyleLudobrin",  true,  0,         nullptr,      HABIT_NONE},
     {28, nullptr,                    nullptr,               "StylePenHolder", true,  0,         nullptr,      HABIT_NONE},
     // Placeholders: the board is asked which variant it is before binding.
     {30, nullptr,                    nullptr,               nullptr,          false, kHeader8,  nullptr,      HABIT_NONE},

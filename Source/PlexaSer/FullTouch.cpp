@@ -1,8 +1,8 @@
 // Full-mode decisions of the Zorv family.
 #include "FullTouch.h"
 
-CFullTouch::CFullTouch(int users, int maxContacts)
-    : m_nMaxContacts(maxContacts), m_nMouseId(-1), m_slots(users)
+CFullTouch::CFullTouch(int users, int maxContacts, FullPrimaryRule rule)
+    : m_nMaxContacts(maxContacts), m_rule(rule), m_nMouseId(-1), m_slots(users)
 {
     // The frame's contacts plus as many released tracks: the list never
     // grows on the report path.
@@ -20,10 +20,15 @@ bool CFullTouch::Add(int x, int y)
 void CFullTouch::Track()
 {
     m_tracker.Update(m_vecPoints);
-    if (m_nMouseId == -1 && !m_vecPoints.empty()) {
-        int id = m_vecPoints.front().nId;
-        if (id >= 0 && !m_slots.Holds(id))
-            m_nMouseId = id;
+    if (m_nMouseId != -1)
+        return;
+    for (const TouchPoint& pt : m_vecPoints) {
+        if (pt.nId >= 0 && !m_slots.Holds(pt.nId)) {
+            m_nMouseId = pt.nId;
+            return;
+        }
+        if (m_rule == PRIMARY_FIRST_ONLY)
+            return;
     }
 }
 

@@ -25,10 +25,19 @@ struct FullAction {
     int record = 0; // UserRecordState
 };
 
+// How the pointer contact is chosen when there is none.
+enum FullPrimaryRule {
+    // Only the first point of the list is a candidate; while a user slot
+    // holds it the frame has no pointer contact.
+    PRIMARY_FIRST_ONLY,
+    // The first point of the list that no user slot holds.
+    PRIMARY_FIRST_FREE,
+};
+
 class CFullTouch {
 public:
     // `users` slots; at most `maxContacts` contacts a frame are taken.
-    CFullTouch(int users, int maxContacts);
+    CFullTouch(int users, int maxContacts, FullPrimaryRule rule = PRIMARY_FIRST_ONLY);
 
     // One touching contact of the frame; false when the frame is full.
     bool Add(int x, int y);
@@ -47,9 +56,12 @@ public:
     int MouseId() const { return m_nMouseId; }
     int UserId(int slot) const { return m_slots.Id(slot); }
     int Slots() const { return m_slots.Count(); }
+    // The board's user slots change after binding (see CUserSlots::SetCount).
+    void SetSlots(int users) { m_slots.SetCount(users); }
 
 private:
     int m_nMaxContacts;
+    FullPrimaryRule m_rule;
     int m_nMouseId;
     CUserSlots m_slots;
     std::vector<TouchPoint> m_vecPoints;

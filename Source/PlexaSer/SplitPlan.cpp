@@ -1,4 +1,4 @@
-// Zorv's split dual-user decisions.
+// The split dual-user decisions of Zorv and of the Ludik family.
 #include "SplitPlan.h"
 
 namespace {
@@ -92,5 +92,74 @@ SplitPlan PlanSplit(const SplitInput& in)
     p.Add(SPLIT_UP_LEFT);
     p.Add(SPLIT_UP_RIGHT);
     Owners(p, SPLIT_OWNER_NONE, SPLIT_OWNER_NONE);
+    return p;
+}
+
+namespace {
+
+// Pointer 1 from contact `first`, pointer 2 from contact `second`.
+void BothDown(SplitPlan& p, SplitSource first, SplitSource second)
+{
+    p.Add(SPLIT_DOWN_LEFT, first);
+    p.Add(SPLIT_DOWN_RIGHT, second);
+}
+
+// One contact touching at x: the left user's below `lo`, the right user's
+// above `hi`, nobody's between; `otherLifted`: the other contact's status is 0.
+void LudikSingle(SplitPlan& p, int x, int lo, int hi, bool otherLifted, SplitSource source)
+{
+    if (x < lo) {
+        p.Add(SPLIT_DOWN_LEFT, source);
+        if (otherLifted)
+            p.Add(SPLIT_UP_RIGHT);
+    } else if (x > hi) {
+        if (otherLifted)
+            p.Add(SPLIT_UP_LEFT);
+        p.Add(SPLIT_DOWN_RIGHT, source);
+    }
+}
+
+} // namespace
+
+SplitPlan PlanLudikSplit(const SplitInput& in)
+{
+    const int M = in.mid;
+    SplitPlan p;
+    if (in.touching1 && in.touching2) {
+        if (in.x1 <= M && in.x2 <= M)
+            p.Add(SPLIT_UP_LEFT);
+        else if (in.x1 <= M)
+            BothDown(p, SPLIT_FROM_CONTACT1, SPLIT_FROM_CONTACT2);
+        else if (in.x2 > M)
+            p.Add(SPLIT_UP_RIGHT);
+        else if (in.x2 == M)
+            // A second contact right on the line keeps the order of the
+            // records, as the board has always been served.
+            BothDown(p, SPLIT_FROM_CONTACT1, SPLIT_FROM_CONTACT2);
+        else
+            BothDown(p, SPLIT_FROM_CONTACT2, SPLIT_FROM_CONTACT1);
+        return p;
+    }
+    if (in.touching1) {
+        LudikSingle(p, in.x1, M - LUDIK_SPLIT_DEAD_BAND, M + LUDIK_SPLIT_DEAD_BAND, in.lifted2,
+                    SPLIT_FROM_CONTACT1);
+        return p;
+    }
+    if (in.touching2) {
+        // Contact 2 alone has no dead band: at M it is the left user's.
+        LudikSingle(p, in.x2, M + 1, M, in.lifted1, SPLIT_FROM_CONTACT2);
+        return p;
+    }
+    if (in.x2 <= M) {
+        if (in.lifted2)
+            p.Add(SPLIT_UP_LEFT);
+        if (in.lifted1)
+            p.Add(SPLIT_UP_RIGHT);
+    } else {
+        if (in.lifted1)
+            p.Add(SPLIT_UP_LEFT);
+        if (in.lifted2)
+            p.Add(SPLIT_UP_RIGHT);
+    }
     return p;
 }

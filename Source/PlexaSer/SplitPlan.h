@@ -71,4 +71,12 @@ int SplitMid(int givenMid, const ScreenRect& target);
 
 SplitPlan PlanSplit(const SplitInput& in);
 
+// The Ludik family's split mode: no owners; contact 1 and 2 are placed by
+// their screen x against M alone (owners in `in` are not read). The dead
+// band of LUDIK_SPLIT_DEAD_BAND pixels each side of M only holds back a
+// single touching contact. Both pointers' steps, in order; an absent
+// contact's x is the screen x of board point (0, 0).
+enum { LUDIK_SPLIT_DEAD_BAND = 9 };
+SplitPlan PlanLudikSplit(const SplitInput& in);
+
 #endif

@@ -29,7 +29,11 @@ void AnnounceTool(int measure, bool sizeReport, int value1, int value2, unsigned
         wxGetApp().AdviseCompanion(wxString::Format("%i", measure));
         return;
     }
-    ToolKind tool = ClassifyTool(measure, value1, value2);
+    AnnounceVerdict(ClassifyTool(measure, value1, value2), style);
+}
+
+void AnnounceVerdict(ToolKind tool, unsigned style)
+{
     if (style & VERDICT_PRINT) {
         static const char* const lines[] = {"****pen****", "****mouse****", "earh"};
         std::printf("%s\n", lines[tool]);

@@ -29,4 +29,8 @@ enum ToolVerdictStyle : unsigned {
 // companion software first).
 void AnnounceTool(int measure, bool sizeReport, int value1, int value2, unsigned style);
 
+// A verdict already reached (boards whose thresholds take other measures)
+// sent in the same way as AnnounceTool's.
+void AnnounceVerdict(ToolKind tool, unsigned style);
+
 #endif

@@ -1,10 +1,27 @@
 // User slots of full mode.
 #include "UserSlots.h"
 
-CUserSlots::CUserSlots(int slots)
-    : m_nSlots(slots < 1 ? 1 : (slots > MAX_SLOTS ? MAX_SLOTS : slots))
+namespace {
+
+int Bounded(int slots)
+{
+    return slots < 1 ? 1 : (slots > CUserSlots::MAX_SLOTS ? CUserSlots::MAX_SLOTS : slots);
+}
+
+} // namespace
+
+CUserSlots::CUserSlots(int slots) : m_nSlots(Bounded(slots))
 {
     for (int i = 0; i < MAX_SLOTS; ++i) {
+        m_nId[i] = -1;
+        m_bDown[i] = false;
+    }
+}
+
+void CUserSlots::SetCount(int slots)
+{
+    m_nSlots = Bounded(slots);
+    for (int i = m_nSlots; i < MAX_SLOTS; ++i) {
         m_nId[i] = -1;
         m_bDown[i] = false;
     }

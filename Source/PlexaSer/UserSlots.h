@@ -1,6 +1,6 @@
 // The user slots of full mode: each contact streamed to the companion as a
 // user keeps its slot (1 to n on the wire) from its down record to its up
-// record. Boards have one, three or nine slots.
+// record. Boards have one to fifteen slots.
 #ifndef SLATEWICK_USERSLOTS_H
 #define SLATEWICK_USERSLOTS_H
 
@@ -13,10 +13,13 @@ enum UserRecordState {
 
 class CUserSlots {
 public:
-    enum { MAX_SLOTS = 9 };
+    enum { MAX_SLOTS = 15 };
     explicit CUserSlots(int slots);
 
     int Count() const { return m_nSlots; }
+    // A board told its size after binding: `slots` slots from now on (1 to
+    // MAX_SLOTS); slots beyond the new count are freed.
+    void SetCount(int slots);
     // Slot index (0-based) holding tracking id `id`, or -1.
     int Find(int id) const;
     // The slot holding `id`, else the lowest free slot, else -1.

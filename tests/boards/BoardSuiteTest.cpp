@@ -29,7 +29,7 @@ const char* const kServed = "SendConnectToSoft: 1";
 
 // Work types without a board class in this build; the table test holds the
 // same list against the tables.
-const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 19, 24, 27, 28};
+const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 19, 24, 28};
 
 class BoardSuite : public DriverWorld, public ::testing::WithParamInterface<const vusb::BoardType*> {
 protected:

@@ -17,10 +17,10 @@
 namespace {
 
 // Work types of the traits table (0..28) whose board class has not landed:
-// Gormag, Gormetag, Ludo (6), Ludel, Ludelag, Ludax, Ludaxelag, the four
-// Ludik, Pellot, Vintor, Ludobrin and the pen holder. The placeholders 30..32
-// never have a class (the board is asked which variant it is).
-const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 19, 24, 27, 28};
+// Gormag, Gormetag, Ludo (6), Ludel, Ludelag, Pellot, Vintor and the pen
+// holder. The placeholders 30..32 never have a class (the board is asked
+// which variant it is).
+const std::set<int> kExpectedMissing = {3, 5, 6, 8, 9, 19, 24, 28};
 
 // The expected-missing work types among `types`.
 std::set<int> ExpectedMissingOf(const std::set<int>& types)

@@ -214,7 +214,7 @@ TEST(UserSlots, KeepTheirContactFromDownToUpAndFillLowestFirst)
     EXPECT_EQ(nine.Find(8), 8);
     EXPECT_EQ(nine.FindOrFree(9), -1);
     EXPECT_EQ(CUserSlots(0).Count(), 1);
-    EXPECT_EQ(CUserSlots(40).Count(), 9);
+    EXPECT_EQ(CUserSlots(40).Count(), static_cast<int>(CUserSlots::MAX_SLOTS));
 }
 
 TEST(HeldStart, HoldsTwoReportsThenMeasuresOnceAndPasses)

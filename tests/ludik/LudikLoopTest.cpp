@@ -1,0 +1,141 @@
+// The Ludik family's read loop on its own thread: the start command once and
+// never again while the board is silent, reports taken as they come while the
+// main thread switches modes and its touch-up timer releases the pointer,
+// reads of another length left alone, and a clean stop.
+#include "BoardTypes.h"
+#include "CompanionListeners.h"
+#include "FakeDevice.h"
+#include "RecordingMouse.h"
+
+#include "CPlexaWorkLudik16.h"
+#include "CPlexaWorkLudobrin.h"
+#include "CSidekeyProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using testkit::FakeDevice;
+using testkit::RecordingMouse;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// Binds `work` to `board` with a recording pointer and starts its thread.
+RecordingMouse* Start(CPlexaWorkLudikFamily* work, FakeDevice* board)
+{
+    EXPECT_TRUE(work->Init(board));
+    auto* mouse = new RecordingMouse(work->m_strWorkType);
+    mouse->LoadConstants();
+    work->m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
+    work->m_pMouseCtrl.reset(mouse);
+    EXPECT_EQ(work->Create(), wxTHREAD_NO_ERROR);
+    EXPECT_EQ(work->Run(), wxTHREAD_NO_ERROR);
+    return mouse;
+}
+
+} // namespace
+
+TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
+{
+    testsupport::TempHome home;
+    home.Enter();
+    testkit::DualListener dual;
+    ASSERT_TRUE(dual.Ok());
+    auto* work = new CPlexaWorkLudik16();
+    auto* board = new FakeDevice(vusb::Board("ludik16"));
+    RecordingMouse* mouse = Start(work, board);
+
+    // The start command, once: a silent board does not get it again.
+    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 1; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(board->Writes().size(), 1u);
+
+    std::atomic<bool> stop{false};
+    std::thread main([&] {
+        for (int i = 0; !stop; ++i) {
+            work->OnAppEvent(0);
+            switch (i % 5) {
+            case 0: work->Control(8, dual.Port()); break;
+            case 1: work->Control(6, 1); break;
+            case 2: work->Control(11, 500 + i % 900); break;
+            case 3: work->Control(6, 0); break;
+            case 4: work->Control(10, 0); break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::vector<vusb::Contact> thirteen;
+    for (int i = 0; i < 13; ++i)
+        thirteen.push_back(vusb::Contact{i + 1, 2000 + 2000 * i, 9000, 20, 20, true});
+    for (int i = 0; i < 40; ++i) {
+        board->Frame({{1, 8000 + 10 * i, 8000, 300, 200}, {2, 20000, 9000 + 10 * i, 300, 200}});
+        if (i % 8 == 0)
+            board->Frame(thirteen);
+    }
+    bool drained = WaitFor([&] { return board->Drained(); }, 10000);
+    stop = true;
+    main.join();
+    ASSERT_TRUE(drained);
+    // The last frame lifts everything, in whatever mode the board is left.
+    work->Control(10, 0);
+    board->Frame({{1, 8000, 8000, 0, 0, false}});
+    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    auto events = mouse->Take();
+    ASSERT_FALSE(events.empty());
+    int downs = 0, ups = 0;
+    for (const auto& e : events) {
+        downs += e == "down1";
+        ups += e == "up1";
+    }
+    EXPECT_GT(downs, 0);
+    EXPECT_EQ(downs, ups) << "every press is released once";
+
+    work->Delete();
+    delete work;
+}
+
+TEST(LudikLoop, LudobrinTakesOnlySevenByteReads)
+{
+    testsupport::TempHome home;
+    home.Enter();
+    auto* work = new CPlexaWorkLudobrin();
+    auto* board = new FakeDevice(vusb::Board("ludobrin"));
+    RecordingMouse* mouse = Start(work, board);
+    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 1; }, 5000));
+
+    // A 64-byte report of a contact is not its report; a 7-byte one is.
+    vusb::Bytes wide(64, 0);
+    wide[1] = 1;
+    wide[2] = 0x40;
+    wide[3] = 0x1F;
+    wide[4] = 0x40;
+    wide[5] = 0x1F;
+    board->QueueReport(wide);
+    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    EXPECT_TRUE(mouse->Take().empty());
+    board->Frame({{1, 8000, 8000, 0, 0, true}});
+    board->Frame({{1, 8000, 8000, 0, 0, false}});
+    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    auto events = mouse->Take();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], "down1");
+    EXPECT_EQ(events[2], "up1");
+
+    work->Delete();
+    delete work;
+}
