@@ -172,7 +172,7 @@ void CPlexaWorkLudikFamily::OnDualSplit()
     in.x1 = m_pConversion->Convert(p1).x;
     in.x2 = m_pConversion->Convert(p2).x;
     in.owner1 = in.owner2 = 0;
-    in.mid = SplitMid(m_nMid, m_pConversion->GetScreenWidth());
+    in.mid = SplitMid(m_nMid, m_pConversion->GetTarget());
     const SplitPlan plan = PlanLudikSplit(in);
     for (int i = 0; i < plan.count; ++i) {
         const SplitStep& s = plan.steps[i];

@@ -9,6 +9,7 @@
 #include "COrientProcess.h"
 #include "CPlexaApp.h"
 #include "CSidekeyProcess.h"
+#include "SplitPlan.h"
 
 #include <chrono>
 #include <cstdio>
@@ -265,9 +266,9 @@ void CPlexaWorkPell::RunSplitStep(const PellStep& step)
 
 void CPlexaWorkPell::OnDualSplit()
 {
-    int mid = m_nMid;
-    if (mid < 1)
-        mid = m_pConversion ? m_pConversion->GetScreenWidth() / 2 : 0;
+    const int given = m_nMid;
+    const int mid = m_pConversion ? SplitMid(given, m_pConversion->GetTarget())
+                                  : (given >= 1 ? given : 0);
     const bool t1 = m_contact[0].state == PELL_TOUCH;
     const bool t2 = m_contact[1].state == PELL_TOUCH;
     if (!t1)

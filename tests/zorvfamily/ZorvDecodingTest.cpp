@@ -311,6 +311,14 @@ TEST(SplitPlan, TheLineIsTheCompanionsOrHalfTheScreen)
     EXPECT_EQ(SplitMid(700, 1920), 700);
 }
 
+TEST(SplitPlan, OnOneMonitorTheLineIsThatMonitorsMiddle)
+{
+    const ScreenRect right{1920, 0, 1280, 1024};
+    EXPECT_EQ(SplitMid(0, right), 2560) << "the middle of the monitor, not of the screen";
+    EXPECT_EQ(SplitMid(-1, ScreenRect{0, 0, 1920, 1080}), 960);
+    EXPECT_EQ(SplitMid(2000, right), 2000) << "the companion's line stays as given";
+}
+
 // ------------------------------------------------------------ full mode
 
 namespace {
