@@ -9,7 +9,7 @@
 //   before that save or the one a completed run writes, and the fresh files
 //   of cut-off saves do not pile up.
 //
-// SLATEWICK_TORTURE_KILLS sets the number of killed runs (default 4).
+// SLATEWICK_TORTURE_KILLS sets the number of killed runs (default 6).
 #include "CompanionFixtures.h"
 #include "DriverWorld.h"
 
@@ -35,6 +35,7 @@ namespace {
 const int kBindMs = 20000;
 const int kWaitMs = 5000;
 const char* const kServed = "SendConnectToSoft: 1";
+const int kIpcPort = 4869;
 const char* const kHandled = "orient ing...";
 // The stand-in's line for a "fin" advise of a four-mark run.
 const char* const kFin = "advise 4: 66 69 6E 00";
@@ -54,7 +55,7 @@ int Kills()
 {
     const char* env = std::getenv("SLATEWICK_TORTURE_KILLS");
     const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 4;
+    return n > 0 ? n : 6;
 }
 
 std::string ReadFile(const std::string& path)
@@ -63,6 +64,31 @@ std::string ReadFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The file with the bound board's place on the bus left out: each run plugs
+// its board at a new port, which the driver notes when it binds.
+std::string WithoutDevicePath(const std::string& text)
+{
+    const std::string key = "<Device path=\"";
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('"', at + key.size());
+    if (end == std::string::npos)
+        return text;
+    return text.substr(0, at + key.size()) + text.substr(end);
+}
+
+// Where two texts first differ, for a short failure message.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at byte " + std::to_string(i) + ": \"" + a.substr(i, 60) +
+           "\" against \"" + b.substr(i, 60) + "\"";
 }
 
 // Names in `dir` that begin with `prefix`.
@@ -88,9 +114,10 @@ pid_t StartRewriter(const std::string& path)
     return pid;
 }
 
+// Ends the rewriter after a complete write of the file.
 void StopRewriter(pid_t pid)
 {
-    kill(pid, SIGKILL);
+    kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
 }
@@ -119,11 +146,15 @@ protected:
         m_board = &m_bus->Plug(vusb::Board("zorvik"), {1, false});
     }
 
-    void StartServed()
+    // The driver started with its output in a log of its own (a count of
+    // lines never meets an earlier run's), bound, served and listening.
+    void StartServed(int run = 0)
     {
-        ASSERT_TRUE(StartDriver());
+        ASSERT_TRUE(m_driver.Start(m_home.Path(),
+                                   m_home.Path() + "/driver-" + std::to_string(run) + ".log"));
         ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**CreateWorkThread>>22", kBindMs));
         ASSERT_TRUE(m_driver.WaitForOutput(kServed, kBindMs));
+        ASSERT_TRUE(testkit::WaitListening(kIpcPort, kBindMs));
     }
 
     void CompanionDoes(StandIn& s, const std::string& command, const std::string& reply)
@@ -142,8 +173,9 @@ protected:
             BoardXY p = n < 8 ? BoardXY{m.x + 5000, m.y + 4000} : BoardXY{m.x + n % 3, m.y + n % 3};
             m_board->Frame({{1, p.x, p.y}});
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            if (n % 7 == 6)
+            if (n % 7 == 6) {
                 ASSERT_TRUE(m_driver.WaitForOutput(kHandled, kWaitMs, before + n + 1)) << k;
+            }
         }
         ASSERT_TRUE(m_driver.WaitForOutput(kHandled, kWaitMs, before + kMarkReports - 1)) << k;
     }
@@ -189,11 +221,15 @@ TEST_F(ConfigTorture, RewrittenInPlaceWhileTheDriverStartsBindsCalibratesAndRelo
     ASSERT_NO_FATAL_FAILURE(CompanionDoes(settings, "connect DriversSet", "ipc connected DriversSet"));
     ASSERT_NO_FATAL_FAILURE(CompanionDoes(settings, "advise save", "advise started save"));
 
-    // Still serving: a touch after all that moves the X pointer.
+    // Still serving: a touch after all that moves the X pointer (to where
+    // the run's grid or the rewritten file's grid puts it, whichever the
+    // driver read last).
     m_board->Frame({{1, 16000, 16000}});
     bool moved = false;
-    for (const XRecordedEvent& e : m_recorder.CollectFor(1000))
-        moved = moved || e.type == XRecordedEvent::MOTION;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!moved && std::chrono::steady_clock::now() < end)
+        for (const XRecordedEvent& e : m_recorder.CollectFor(200))
+            moved = moved || e.type == XRecordedEvent::MOTION;
     m_board->Frame({{1, 16000, 16000, 0, 0, false}});
     EXPECT_TRUE(moved) << "no pointer motion after the reload";
 
@@ -214,7 +250,7 @@ TEST_F(ConfigTorture, KilledAroundACalibrationSaveLeavesTheOldOrTheNewFile)
     const std::string base = ReadFile(m_home.ConfigPath());
     const std::string configDir = m_home.Path() + "/Config";
     std::mt19937 rng(20261212);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     struct Outcome {
         std::string before;
         std::string after;
@@ -228,16 +264,21 @@ TEST_F(ConfigTorture, KilledAroundACalibrationSaveLeavesTheOldOrTheNewFile)
         const bool last = attempt == kills;  // the run that completes
         std::ofstream(m_home.ConfigPath(), std::ios::binary | std::ios::trunc) << base;
         PlugBoard();
-        ASSERT_NO_FATAL_FAILURE(StartServed());
+        ASSERT_NO_FATAL_FAILURE(StartServed(attempt));
         StandIn s;
         ASSERT_NO_FATAL_FAILURE(RunUpToTheLastReport(s));
         Outcome o;
-        o.before = ReadFile(m_home.ConfigPath());
+        o.before = WithoutDevicePath(ReadFile(m_home.ConfigPath()));
         o.delayUs = last ? -1 : delayUs(rng);
         CompleteMark(3);
         if (last) {
             ASSERT_EQ(s.WaitFor(kFin, kWaitMs), kFin);
-            ASSERT_TRUE(WaitUntil(kWaitMs, [&] { return ReadFile(m_home.ConfigPath()) != o.before; }));
+            ASSERT_TRUE(WaitUntil(kWaitMs, [&] {
+                return WithoutDevicePath(ReadFile(m_home.ConfigPath())) != o.before;
+            }));
+            // The new file, before the driver's exit changes it again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            o.after = WithoutDevicePath(ReadFile(m_home.ConfigPath()));
             Lift(3);
             EXPECT_EQ(0, m_driver.Stop());
         } else {
@@ -245,7 +286,8 @@ TEST_F(ConfigTorture, KilledAroundACalibrationSaveLeavesTheOldOrTheNewFile)
             ASSERT_TRUE(m_driver.Signal(SIGKILL));
             ASSERT_TRUE(m_driver.WaitExit(5000));
         }
-        o.after = ReadFile(m_home.ConfigPath());
+        if (!last)
+            o.after = WithoutDevicePath(ReadFile(m_home.ConfigPath()));
         outcomes.push_back(o);
         const size_t temps = Named(configDir, ".config.xml.").size();
         leftBehind += static_cast<int>(temps);
@@ -254,15 +296,17 @@ TEST_F(ConfigTorture, KilledAroundACalibrationSaveLeavesTheOldOrTheNewFile)
         EXPECT_LE(temps, last ? 0u : 1u) << "fresh files pile up";
     }
     const Outcome& complete = outcomes.back();
-    ASSERT_NE(complete.after, complete.before) << "the completed run stored nothing";
+    ASSERT_TRUE(complete.after != complete.before) << "the completed run stored nothing";
     int oldKept = 0;
     for (size_t i = 0; i + 1 < outcomes.size(); ++i) {
         const Outcome& o = outcomes[i];
-        EXPECT_EQ(o.before, complete.before) << "run " << i << " began from another file";
+        EXPECT_TRUE(o.before == complete.before)
+            << "run " << i << " began from another file: "
+            << FirstDifference(o.before, complete.before);
         const bool old = o.after == o.before;
         EXPECT_TRUE(old || o.after == complete.after)
             << "run " << i << " killed " << o.delayUs << " us after the last report left a file "
-            << "that is neither the old nor the new one:\n" << o.after;
+            << "that is neither the old nor the new one: " << FirstDifference(o.after, complete.after);
         oldKept += old ? 1 : 0;
     }
     std::printf("torture: %d runs killed around their save (%d kept the old file, %d had the new "

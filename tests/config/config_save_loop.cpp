@@ -8,8 +8,10 @@
 //       way a program that does not replace files does it: the file is cut
 //       to nothing, half the text written, a pause, the rest written, a
 //       pause. A reader meets an empty or half-written file much of the time.
+//       SIGTERM ends it after a complete write.
 #include "CConfigXML.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +19,13 @@
 #include <unistd.h>
 
 namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnTerm(int)
+{
+    g_stop = 1;
+}
 
 int SaveLoop(const char* path, int n)
 {
@@ -62,7 +71,8 @@ int RewriteLoop(const char* path)
     if (text.empty())
         return 1;
     const size_t half = text.size() / 2;
-    for (;;) {
+    std::signal(SIGTERM, OnTerm);
+    while (!g_stop) {
         int fd = open(path, O_WRONLY | O_TRUNC | O_CREAT, 0644);
         if (fd < 0)
             return 1;
@@ -74,6 +84,7 @@ int RewriteLoop(const char* path)
             return 1;
         usleep(2000);
     }
+    return 0;
 }
 
 } // namespace
