@@ -3,8 +3,8 @@
 // pauses shortened to nothing and the exchange bounded by the number of
 // answers, over a HID or a serial device, with writes taken or refused.
 //
-// Input: flags (bit 0 serial device, bit 1 writes refused, bit 2 gesture
-// on), then answers, each a tag byte and 16 bytes: tag % 4 is 0 a reply
+// Input: flags (bit 0 serial device, bit 1 writes refused, bit 3 the
+// answers are already queued when the handshake begins), then answers, each a tag byte and 16 bytes: tag % 4 is 0 a reply
 // with its checksum made right, 1 a reply as given, 2 an empty read, 3 a
 // short read of (tag >> 2) % 16 bytes. A reply's byte 2 is drawn from the
 // handshake's reply kinds when the tag's top bit is set.
@@ -37,12 +37,17 @@ Bound& Ludo()
     return b;
 }
 
-void Script(Input& in, testkit::FakeDeviceState& state, int& answers)
+void Script(Input& in, testkit::FakeDeviceState& state, bool leftovers, int& answers)
 {
     static const unsigned char kinds[] = {ludo::KIND_REPLY_ACK, ludo::KIND_REPLY_TYPE,
                                           ludo::KIND_REPLY_RESTART, ludo::KIND_REPLY_DONE};
     std::lock_guard<std::mutex> lock(state.mutex);
     state.script.clear();
+    // The handshake first empties what the board queued before; unless the
+    // input asks for such leftovers, the queue is empty then and the
+    // answers come after that.
+    if (!leftovers)
+        state.script.push_back({0, {}});
     for (answers = 0; in.Left() > 0 && answers < kMaxAnswers; ++answers) {
         const uint8_t tag = in.Byte();
         std::vector<unsigned char> p(ludo::PACKET_LEN);
@@ -86,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         b.state->writes.clear();
     }
     int answers = 0;
-    Script(in, *b.state, answers);
+    Script(in, *b.state, (flags & 8) != 0, answers);
 
     CPlexaWorkLudo::HandshakeTiming t;
     t.settleMs = t.openMs = t.doneMs = 0;
