@@ -10,6 +10,16 @@
 
 namespace testkit {
 
+// Under the address or thread sanitizer freed memory is held back for a
+// while, so a process's resident set tells nothing of leaks there (the
+// address sanitizer's own leak check does); threads and descriptors still
+// compare.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentSetComparable = false;
+#else
+constexpr bool kResidentSetComparable = true;
+#endif
+
 struct Footprint {
     int threads = -1;  // entries of /proc/PID/task
     int fds = -1;      // entries of /proc/PID/fd
