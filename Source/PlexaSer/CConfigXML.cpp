@@ -10,9 +10,12 @@
 #include <cstring>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -96,17 +99,58 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// The fresh files of saves are named kTempPrefix + six characters; the
+// process writing one holds an exclusive flock on it until it is renamed.
+const char kTempPrefix[] = ".config.xml.";
+const size_t kTempPrefixLen = sizeof kTempPrefix - 1;
+// A fresh file this old that nobody holds is left from a save that was cut
+// off (the process was killed between making it and renaming it).
+const int kStaleTempSeconds = 2;
+
+bool IsStaleTemp(int dirFd, const char* name, time_t now)
+{
+    int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 now - st.st_mtime >= kStaleTempSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return stale;
+}
+
+// Removes the fresh files of earlier saves that never finished, so that
+// killed saves do not pile up beside the settings file.
+void RemoveStaleTemps(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    const time_t now = time(nullptr);
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, kTempPrefix, kTempPrefixLen) != 0 ||
+            std::strlen(e->d_name) != kTempPrefixLen + 6)
+            continue;
+        if (IsStaleTemp(dirfd(d), e->d_name, now))
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
 // Writes `doc` to a fresh file in the directory of `path`, flushes it to the
 // disk and renames it over `path`, so readers never see a partial file.
 // `tempMade` tells whether the fresh file could be made at all. On failure
 // errno tells why.
 bool ReplaceFile(tinyxml2::XMLDocument& doc, const std::string& path, bool* tempMade)
 {
-    std::string tmpl = DirectoryOf(path) + "/.config.xml.XXXXXX";
+    RemoveStaleTemps(DirectoryOf(path));
+    std::string tmpl = DirectoryOf(path) + "/" + kTempPrefix + "XXXXXX";
     int fd = mkstemp(&tmpl[0]);
     *tempMade = fd >= 0;
     if (fd < 0)
         return false;
+    // Held until the file is closed: tells other savers it is being written.
+    flock(fd, LOCK_EX);
     struct stat st;
     bool existed = stat(path.c_str(), &st) == 0;
     mode_t mode = existed ? (st.st_mode & 07777) : 0644;

@@ -104,6 +104,11 @@ bool MyConnection::OnDisconnect()
     return true;
 }
 
+bool MyConnection::OnExecute(const wxString&, const void*, size_t, wxIPCFormat)
+{
+    return false;
+}
+
 bool MyConnection::AdviseItem(const void* data, size_t size)
 {
     wxString item = GetItem();

@@ -16,6 +16,12 @@ public:
     bool OnStartAdvise(const wxString& topic, const wxString& item) override;
     bool OnStopAdvise(const wxString& topic, const wxString& item) override;
     bool OnDisconnect() override;
+    // Execute requests are refused. The framework's own default would also
+    // refuse, but only after raising an assertion, which in this program
+    // opens a dialog on the user's screen and stops the main loop until
+    // someone closes it: any local client could do that.
+    bool OnExecute(const wxString& topic, const void* data, size_t size,
+                   wxIPCFormat format) override;
 
     // The item of the last accepted start-advise, empty until then (read by
     // the worker's advises while the main thread may set it).

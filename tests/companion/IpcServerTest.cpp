@@ -282,3 +282,37 @@ TEST(IpcServerStart, PortFromSettingsAndBusyPort)
 }
 
 } // namespace
+
+// Execute, request and poke are refused quietly: no assertion of the
+// framework (which in the driver would open a dialog and stop the main loop
+// until someone closes it), whatever a client sends.
+namespace {
+std::vector<std::string> g_assertions;
+void RecordAssertion(const wxString&, int, const wxString& func, const wxString& cond,
+                     const wxString&)
+{
+    g_assertions.push_back((func + ": " + cond).ToStdString());
+}
+} // namespace
+
+TEST(IpcConnectionRefusals, ExecuteRequestAndPokeAreRefusedWithoutAnAssertion)
+{
+    ScopedBinding binding;
+    binding->bound = true;
+    g_assertions.clear();
+    wxAssertHandler_t previous = wxSetAssertHandler(RecordAssertion);
+    MyConnection conn;
+    // Never given a socket: closing it must not try to reach a peer.
+    conn.SetConnected(false);
+    wxConnectionBase& base = conn;
+    const char text[] = "Orient 9";
+    size_t size = 7;
+    EXPECT_FALSE(base.OnExecute("Orient", text, sizeof text, wxIPC_TEXT));
+    EXPECT_FALSE(base.OnExecute("Orient", nullptr, 0, wxIPC_PRIVATE));
+    EXPECT_EQ(nullptr, base.OnRequest("Orient", "9", &size, wxIPC_TEXT));
+    EXPECT_FALSE(base.OnPoke("SetSpeed", "4", text, sizeof text, wxIPC_TEXT));
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(g_assertions, std::vector<std::string>{});
+    // None of them reached the board.
+    EXPECT_TRUE(binding->Calls().empty());
+}
