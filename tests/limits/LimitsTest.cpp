@@ -110,8 +110,9 @@ protected:
                     m_baseline.Text().c_str());
         EXPECT_LE(now.threads, m_baseline.threads) << after;
         EXPECT_LE(now.fds, m_baseline.fds) << after;
-        if (testkit::kResidentSetComparable)
+        if (testkit::kResidentSetComparable) {
             EXPECT_LE(now.rssKb, m_baseline.rssKb + kRssSlackKb) << after;
+        }
         EXPECT_TRUE(m_driver.Running());
     }
 

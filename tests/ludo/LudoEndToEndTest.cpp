@@ -129,7 +129,9 @@ TEST_F(LudoEndToEnd, SilentBoardIsGivenUpAndTheNextBoardBinds)
     ASSERT_TRUE(m_driver.WaitForOutput("**ZQLog**Ludo board did not finish its configuration", 30000))
         << m_driver.Output();
     EXPECT_TRUE(m_driver.Running());
-    EXPECT_EQ(CurrentRun(), "") << "no board is bound";
+    // The line comes before the worker is discarded and the setting cleared.
+    EXPECT_TRUE(WaitUntil(5000, [&] { return CurrentRun().empty(); }))
+        << "no board is bound, yet CurrentRun is " << CurrentRun();
     EXPECT_TRUE(silent.Outputs().size() >= 2) << "it was asked";
 
     // The hot-plug thread is free again: a board that answers binds.

@@ -144,8 +144,9 @@ TEST_F(HotplugSoak, EveryCycleBindsTouchesAndUnbindsWithoutGrowth)
             std::printf("soak: after %d cycles: %s\n", i, now.Text().c_str());
             EXPECT_LE(now.threads, baseline.threads) << "threads grew by cycle " << i;
             EXPECT_LE(now.fds, baseline.fds) << "descriptors grew by cycle " << i;
-            if (testkit::kResidentSetComparable)
+            if (testkit::kResidentSetComparable) {
                 EXPECT_LE(now.rssKb, baseline.rssKb + kRssSlackKb) << "memory grew by cycle " << i;
+            }
         }
         std::fflush(stdout);
     }
