@@ -34,7 +34,13 @@ done
 
 # Every process the demo started has ended (they ran with this build's paths).
 sleep 0.5
-left=$(ps -eo pid=,args= | grep -F "$BUILD_DIR/" | grep -E 'slatewick(-companion|-pointer-watch|-virtual-board)?( |$)' | grep -v grep)
+# A process counts when one of its words is one of this build's programs
+# (the test's own command line names the source folder, which may be called
+# slatewick too).
+left=$(ps -eo pid=,args= | awk -v b="$BUILD_DIR/" '{
+  for (i = 2; i <= NF; i++)
+    if (index($i, b) == 1 && $i ~ /\/slatewick(-companion|-pointer-watch|-virtual-board)?$/) { print; next }
+}')
 [ -z "$left" ] || { echo "still running after the demo: $left"; fail=1; }
 
 # The summary: each message the stand-in received, counted, first-come order.
