@@ -41,7 +41,8 @@ CPlexaWorkBase::CPlexaWorkBase()
       m_bKeyDown2(0),
       m_state(WORK_NORMAL),
       m_bDual(false),
-      m_bDualSplit(false)
+      m_bDualSplit(false),
+      m_nMid(-1)
 {
 }
 
@@ -290,6 +291,32 @@ bool CPlexaWorkBase::Control(int command, int arg)
     case CONTROL_SIDEKEY_RELOAD:
         if (m_pSidekey)
             m_pSidekey->ReloadFlag();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CPlexaWorkBase::ControlDualUser(int command, int arg)
+{
+    switch (command) {
+    case CONTROL_DUAL:
+        m_bDual = true;
+        wxGetApp().OpenDualSock(arg);
+        return true;
+    case CONTROL_DUAL_SPLIT:
+        m_bDualSplit = true;
+        wxGetApp().OpenDualSock(arg);
+        return true;
+    case CONTROL_DUAL_OFF:
+        m_bDual = false;
+        m_bDualSplit = false;
+        wxGetApp().CloseDualSock();
+        return true;
+    case CONTROL_SPLIT_X:
+        m_nMid = arg;
+        std::printf("mid = %d\n", arg);
+        std::fflush(stdout);
         return true;
     default:
         return false;

@@ -167,8 +167,19 @@ public:
     wxString m_strWorkType;
     std::atomic<bool> m_bDual;
     std::atomic<bool> m_bDualSplit;
+    // The companion's split line of the split dual-user mode, -1 when it
+    // gave none.
+    std::atomic<int> m_nMid;
+
+    int GetMid() const { return m_nMid.load(); }
 
 protected:
+    // The dual-user switches of the boards that have both dual-user modes:
+    // CONTROL_DUAL, CONTROL_DUAL_SPLIT, CONTROL_DUAL_OFF and CONTROL_SPLIT_X.
+    // A board calls it from its Control for the commands it takes this way;
+    // false for any other command.
+    bool ControlDualUser(int command, int arg);
+
     // One turn of the generic loop's failure handling and dispatch; the
     // board classes that replace Entry may reuse them. `printLimit`: print
     // "TIME_LIMIT" when the board is reported gone.

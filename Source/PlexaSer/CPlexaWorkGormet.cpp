@@ -21,7 +21,7 @@ int s_nLimit = 0;
 } // namespace
 
 CPlexaWorkGormet::CPlexaWorkGormet()
-    : CPlexaWorkGormCommon("PlexaWorkGormet"), m_nKind(PACKET_KEY), m_bTailPending(false), m_nMid(-1)
+    : CPlexaWorkGormCommon("PlexaWorkGormet"), m_nKind(PACKET_KEY), m_bTailPending(false)
 {
     GormFillKeyMap(m_mapKeyCode, true);
 }
@@ -247,10 +247,7 @@ bool CPlexaWorkGormet::Control(int command, int arg)
         m_bDualSplit = false;
         return true;
     case CONTROL_SPLIT_X:
-        m_nMid = arg;
-        std::printf("mid = %d\n", arg);
-        std::fflush(stdout);
-        return true;
+        return ControlDualUser(command, arg);
     default:
         return CPlexaWorkGormCommon::Control(command, arg);
     }

@@ -45,7 +45,6 @@ public:
 
     int GetKind() const { return m_nKind.load(); }
     bool IsTailPending();
-    int GetMid() const { return m_nMid.load(); }
 
 protected:
     // The board point converted into m_ptScreen (m_touchMutex held).
@@ -53,7 +52,6 @@ protected:
 
     std::atomic<int> m_nKind;
     bool m_bTailPending; // guarded by m_touchMutex
-    std::atomic<int> m_nMid;
     std::mutex m_touchMutex;
 };
 

@@ -33,7 +33,6 @@ CPlexaWorkLudikFamily::CPlexaWorkLudikFamily(LudikMemberId member)
       m_ptBoard2{0.0, 0.0},
       m_nScreenWidth(CurrentScreenGeometry().nScreenWidth),
       m_nScreenHeight(CurrentScreenGeometry().nScreenHeight),
-      m_nMid(-1),
       m_nChunksLeft(-1),
       m_bFrameMayDecide(false),
       m_nFramePress(0),
@@ -231,23 +230,10 @@ bool CPlexaWorkLudikFamily::Control(int command, int arg)
         }
         return arg == 0 && m_bSendPress.exchange(false);
     case CONTROL_DUAL:
-        m_bDual = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
     case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
     case CONTROL_DUAL_OFF:
-        m_bDual = false;
-        m_bDualSplit = false;
-        wxGetApp().CloseDualSock();
-        return true;
     case CONTROL_SPLIT_X:
-        m_nMid = arg;
-        std::printf("mid = %d\n", arg);
-        std::fflush(stdout);
-        return true;
+        return ControlDualUser(command, arg);
     default:
         return CPlexaWorkBase::Control(command, arg);
     }

@@ -57,7 +57,6 @@ public:
 
     // Inspection for the driver's own diagnostics and tests.
     bool IsSendPress() const { return m_bSendPress.load(); }
-    int GetMid() const { return m_nMid.load(); }
     int GetKeyPen() const { return m_bKeyPen.load(); }
     int GetValue1() const { return m_nValue1.load(); }
     int GetValue2() const { return m_nValue2.load(); }
@@ -101,7 +100,6 @@ protected:
     WorkScreenPoint m_ptScreen2;
     int m_nScreenWidth;
     int m_nScreenHeight;
-    std::atomic<int> m_nMid;
     int m_nChunksLeft;
     // The tool decision of the frame being assembled, from its first report.
     bool m_bFrameMayDecide;

@@ -35,7 +35,6 @@ const char* const CPlexaWorkPell::s_penCodes[PEN_CODE_COUNT] = {
 
 CPlexaWorkPell::CPlexaWorkPell()
     : m_ptBoard2{0.0, 0.0},
-      m_nMid(-1),
       m_nLocalId(-1),
       m_nRemoteId(-1),
       m_contact{{0, 0, 0}, {0, 0, 0}},
@@ -461,25 +460,15 @@ bool CPlexaWorkPell::Control(int command, int arg)
         return CPlexaWorkBase::Control(command, arg);
     case CONTROL_PEN_SETTINGS:
         return LoadPenKeySettings();
-    case CONTROL_DUAL:
-        m_bDual = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
-    case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
     case CONTROL_DUAL_OFF:
-        m_bDual = false;
-        m_bDualSplit = false;
-        wxGetApp().CloseDualSock();
+        // The camera board forgets the companion's split line with the mode.
+        ControlDualUser(command, arg);
         m_nMid = -1;
         return true;
+    case CONTROL_DUAL:
+    case CONTROL_DUAL_SPLIT:
     case CONTROL_SPLIT_X:
-        m_nMid = arg;
-        std::printf("mid = %d\n", arg);
-        std::fflush(stdout);
-        return true;
+        return ControlDualUser(command, arg);
     default:
         return CPlexaWorkBase::Control(command, arg);
     }

@@ -59,7 +59,6 @@ public:
     // True when a soft key took the record.
     bool CheckSoftKeys();
 
-    int GetMid() const { return m_nMid.load(); }
     int GetLocalId() const { return m_nLocalId; }
     int GetRemoteId() const { return m_nRemoteId; }
     const PellContact* GetContacts() const { return m_contact; }
@@ -68,7 +67,6 @@ public:
     std::vector<TouchPoint> m_vecContacts;
     BoardPoint m_ptBoard2;
     WorkScreenPoint m_ptScreen2;
-    std::atomic<int> m_nMid;
     int m_nLocalId;
     int m_nRemoteId;
     PellContact m_contact[2];

@@ -23,7 +23,6 @@ CPlexaWorkZorvFamily::CPlexaWorkZorvFamily(const char* workType, int users, int 
       m_nValue2(0),
       m_nScreenWidth(CurrentScreenGeometry().nScreenWidth),
       m_nScreenHeight(CurrentScreenGeometry().nScreenHeight),
-      m_nMid(-1),
       m_full(users, fullContacts),
       m_keyLatch(m_bKeyDown1, m_bKeyDown2)
 {
@@ -152,23 +151,10 @@ bool CPlexaWorkZorvFamily::Control(int command, int arg)
             return m_bSizeReport.exchange(false);
         return false;
     case CONTROL_DUAL:
-        m_bDual = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
     case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
     case CONTROL_DUAL_OFF:
-        m_bDualSplit = false;
-        m_bDual = false;
-        wxGetApp().CloseDualSock();
-        return true;
     case CONTROL_SPLIT_X:
-        m_nMid = arg;
-        std::printf("mid = %d\n", arg);
-        std::fflush(stdout);
-        return true;
+        return ControlDualUser(command, arg);
     default:
         return CPlexaWorkBase::Control(command, arg);
     }

@@ -48,7 +48,6 @@ public:
 
     // Inspection for the driver's own diagnostics and tests.
     bool IsSizeReport() const { return m_bSizeReport.load(); }
-    int GetMid() const { return m_nMid.load(); }
     int GetMouseId() const { return m_full.MouseId(); }
     int GetUserId(int slot) const { return m_full.UserId(slot); }
     int GetUserSlots() const { return m_full.Slots(); }
@@ -108,7 +107,6 @@ protected:
     CHeldStart m_held;
     ZorvReport m_report;
     int m_nScreenWidth, m_nScreenHeight;
-    std::atomic<int> m_nMid;
     CFullTouch m_full;
     CSplitKeyLatch m_keyLatch;
 };
