@@ -92,19 +92,10 @@ void CPlexaWorkLudikFamily::DecideTouchTool()
 
 void CPlexaWorkLudikFamily::PressHeld(const ScreenPoint& pt)
 {
-    switch (m_held.Next(pt.x, pt.y)) {
-    case CHeldStart::HELD:
-        return;
-    case CHeldStart::MEASURE_REPLAY:
+    m_held.Press(*m_pMouseCtrl, pt.x, pt.y, MOUSE_DOWN, [this] {
         DecideTouchTool();
         m_bFirstSample = false;
-        m_pMouseCtrl->MouseEvent(m_held.FirstX(), m_held.FirstY(), MOUSE_DOWN);
-        m_pMouseCtrl->MouseEvent(m_held.SecondX(), m_held.SecondY(), MOUSE_DOWN);
-        break;
-    case CHeldStart::PASS:
-        break;
-    }
-    m_pMouseCtrl->MouseEvent(pt.x, pt.y, MOUSE_DOWN);
+    });
 }
 
 void CPlexaWorkLudikFamily::OnTouchDown()

@@ -219,19 +219,10 @@ void CPlexaWorkZorvFamily::OnTouchDown()
         m_pMouseCtrl->MouseEvent(pt.x, pt.y, MOUSE_DOWN);
         return;
     }
-    switch (m_held.Next(pt.x, pt.y)) {
-    case CHeldStart::HELD:
-        return;
-    case CHeldStart::MEASURE_REPLAY:
+    m_held.Press(*m_pMouseCtrl, pt.x, pt.y, MOUSE_DOWN, [this] {
         AnnounceTool(CommonMeasure(), m_bSizeReport, m_nValue1, m_nValue2, CommonVerdictStyle());
         m_bClassifyPending = false;
-        m_pMouseCtrl->MouseEvent(m_held.FirstX(), m_held.FirstY(), MOUSE_DOWN);
-        m_pMouseCtrl->MouseEvent(m_held.SecondX(), m_held.SecondY(), MOUSE_DOWN);
-        break;
-    case CHeldStart::PASS:
-        break;
-    }
-    m_pMouseCtrl->MouseEvent(pt.x, pt.y, MOUSE_DOWN);
+    });
 }
 
 void CPlexaWorkZorvFamily::OnTouchUp()

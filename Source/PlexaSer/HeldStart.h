@@ -22,6 +22,26 @@ public:
     int SecondX() const { return m_second[0]; }
     int SecondY() const { return m_second[1]; }
 
+    // Presses at (x, y) through the held start: nothing while held; on the
+    // third report `measure()` runs before the two held points and this one
+    // are pressed; later reports press at once.
+    template <class Mouse, class Measure>
+    void Press(Mouse& mouse, int x, int y, int down, Measure measure)
+    {
+        switch (Next(x, y)) {
+        case HELD:
+            return;
+        case MEASURE_REPLAY:
+            measure();
+            mouse.MouseEvent(FirstX(), FirstY(), down);
+            mouse.MouseEvent(SecondX(), SecondY(), down);
+            break;
+        case PASS:
+            break;
+        }
+        mouse.MouseEvent(x, y, down);
+    }
+
 private:
     int m_nCount = 0;
     int m_first[2] = {0, 0};
