@@ -323,6 +323,17 @@ bool CPlexaWorkBase::ControlDualUser(int command, int arg)
     }
 }
 
+bool CPlexaWorkBase::AskCompanionForButton()
+{
+    if (!g_bSoftConnected)
+        return true;
+    wxGetApp().OnSend("bard", 4);
+    // No lock is held over the wait: the main thread sets the flag when the
+    // companion answers "InBoardFrm".
+    PauseUnlessStopped(BARD_WAIT_MS);
+    return !g_bInBoardFrame;
+}
+
 void CPlexaWorkBase::ReloadConversion()
 {
     std::unique_ptr<CConversionBase> next = CreateConversion(m_strWorkType, "coordinate");

@@ -180,6 +180,12 @@ protected:
     // false for any other command.
     bool ControlDualUser(int command, int arg);
 
+    // A pen button pressed while the companion runs: it is told "bard" and
+    // given a short while to say the pen is in its board frame, where it
+    // handles the button itself. True when the driver should click.
+    bool AskCompanionForButton();
+    enum { BARD_WAIT_MS = 20 };
+
     // One turn of the generic loop's failure handling and dispatch; the
     // board classes that replace Entry may reuse them. `printLimit`: print
     // "TIME_LIMIT" when the board is reported gone.

@@ -164,17 +164,6 @@ void CPlexaWorkMelkat::OnTouchUp2()
         m_pMouseCtrl->ForwardMouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
 }
 
-bool CPlexaWorkMelkat::AskCompanionForButton()
-{
-    if (!g_bSoftConnected)
-        return true;
-    wxGetApp().OnSend("bard", 4);
-    // No lock is held over the wait: the main thread sets the flag when the
-    // companion answers "InBoardFrm".
-    PauseUnlessStopped(BARD_WAIT_MS);
-    return !g_bInBoardFrame;
-}
-
 void CPlexaWorkMelkat::OnPacketKind4()
 {
     if (m_pData[0] != penpacket::PEN_FIRST || m_bKeyDown1)

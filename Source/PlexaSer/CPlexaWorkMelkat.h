@@ -11,9 +11,6 @@
 
 class CPlexaWorkMelkat : public CPlexaWorkBase {
 public:
-    // The wait after "bard" for the companion to say the pen is in its frame.
-    enum { BARD_WAIT_MS = 20 };
-
     CPlexaWorkMelkat();
     ~CPlexaWorkMelkat() override;
 
@@ -39,7 +36,6 @@ protected:
     ScreenPoint ConvertBoard() const;
     // Tells the companion a pen button was used and waits for its answer;
     // true when the pointer may click (the companion did not take it).
-    bool AskCompanionForButton();
 
     CPenButtonKeys m_penKeys;
     int m_nScreenWidth;

@@ -22,8 +22,6 @@ const char* const kPellSection = "PlexaWorkPell";
 // Whole camera picture, in camera pixels.
 const int kCamWidth = 320;
 const int kCamHeight = 240;
-// The companion's time to take a pen button itself after "bard".
-const int kBardWaitMs = 20;
 // Pause after a record, and while the camera has none queued.
 const int kTurnPauseUs = 100;
 const int kIdlePauseUs = 2000;
@@ -350,13 +348,7 @@ void CPlexaWorkPell::OnPacketKind4()
     g_bInBoardFrame = false;
     if (m_pSidekey)
         m_pSidekey->StartSoftKey("front");
-    bool click = true;
-    if (g_bSoftConnected) {
-        wxGetApp().OnSend("bard", 4);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kBardWaitMs));
-        click = !g_bInBoardFrame;
-    }
-    if (click && m_pMouseCtrl)
+    if (AskCompanionForButton() && m_pMouseCtrl)
         m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_CLICK);
     m_bKeyDown1 = 1;
 }
@@ -366,10 +358,7 @@ void CPlexaWorkPell::OnPacketKind5()
     if (m_bKeyDown1)
         return;
     g_bInBoardFrame = false;
-    if (g_bSoftConnected) {
-        wxGetApp().OnSend("bard", 4);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kBardWaitMs));
-    }
+    AskCompanionForButton();
     if (m_pSidekey)
         m_pSidekey->StartSoftKey("back");
     m_bKeyDown1 = 1;

@@ -137,16 +137,6 @@ void CPlexaWorkSabu::OnTouchUp()
     m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
 }
 
-bool CPlexaWorkSabu::AskCompanionForButton()
-{
-    if (!g_bSoftConnected)
-        return true;
-    wxGetApp().OnSend("bard", 4);
-    // No lock is held over the wait (the main thread sets the flag).
-    PauseUnlessStopped(BARD_WAIT_MS);
-    return !g_bInBoardFrame;
-}
-
 void CPlexaWorkSabu::OnPacketKind4()
 {
     if (m_bKeyDown1)

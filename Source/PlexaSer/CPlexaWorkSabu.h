@@ -13,8 +13,6 @@
 
 class CPlexaWorkSabu : public CPlexaWorkBase {
 public:
-    enum { BARD_WAIT_MS = 20 };
-
     CPlexaWorkSabu();
     ~CPlexaWorkSabu() override;
 
@@ -41,7 +39,6 @@ public:
 
 protected:
     void OrientSample();
-    bool AskCompanionForButton();
 
     CPenButtonKeys m_penKeys;
     std::atomic<bool> m_bSpeedFirst;
