@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 log=$(mktemp /tmp/slatewick-bench-smoke.XXXXXX)
 status=0
-SLATEWICK_SKIP_DEPS=1 BUILD_DIR="$BUILD_DIR" ./scripts/bench.sh --benchmark_min_time=0.0001 >"$log" 2>&1 || status=1
+SLATEWICK_SKIP_DEPS=1 BUILD_DIR="$BUILD_DIR" ./scripts/bench.sh --benchmark_min_time=0.0001 --benchmark_color=false >"$log" 2>&1 || status=1
 if grep -q "ERROR OCCURRED" "$log"; then
   status=1
 fi
