@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     const int console = perfkit::ConsoleToNull();
     __gnu_cxx::stdio_filebuf<char> buffer(dup(console), std::ios::out);
     std::ostream results(&buffer);
-    benchmark::ConsoleReporter reporter;
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&results);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
