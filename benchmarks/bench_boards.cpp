@@ -45,10 +45,11 @@ void BM_BoardReport(benchmark::State& state, const vusb::BoardType* board, int c
         if (++k == stroke.size())
             k = 0;
     }
-    state.counters["allocs"] = benchmark::Counter(
-        static_cast<double>(testkit::AllocationCount() - before), benchmark::Counter::kAvgIterations);
-    state.counters["moves"] = benchmark::Counter(static_cast<double>(path.Mouse().Moves() - movesBefore),
-                                                 benchmark::Counter::kAvgIterations);
+    const auto perReport = benchmark::Counter::kAvgIterations;
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(testkit::AllocationCount() - before), perReport);
+    state.counters["moves"] =
+        benchmark::Counter(static_cast<double>(path.Mouse().Moves() - movesBefore), perReport);
 }
 
 // The console line of a report as the board classes print it.

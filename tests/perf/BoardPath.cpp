@@ -11,18 +11,17 @@
 #include "CPlexaWorkPell.h"
 #include "CPlexaWorkZorvFamily.h"
 #include "CSidekeyProcess.h"
+#include "TestSupport.h"
 
 #include <wx/init.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace perfkit {
 
@@ -68,15 +67,12 @@ bool StartFramework()
             return false;
     }
     std::setlocale(LC_NUMERIC, "C");
-    char tmpl[] = "/tmp/slatewick-perf.XXXXXX";
-    if (!mkdtemp(tmpl))
-        return false;
-    const std::string home = tmpl;
-    mkdir((home + "/Config").c_str(), 0700);
-    std::ifstream in(std::string(PERFKIT_SOURCE_DIR) + "/Config/config.xml");
-    std::ofstream(home + "/Config/config.xml") << in.rdbuf();
-    started = chdir(home.c_str()) == 0;
-    return started;
+    // Removed when the program ends.
+    static testsupport::TempHome home(
+        testsupport::ReadFile(std::string(PERFKIT_SOURCE_DIR) + "/Config/config.xml"));
+    home.Enter();
+    started = true;
+    return true;
 }
 
 int ConsoleToNull()
@@ -140,8 +136,9 @@ BoardPath::~BoardPath()
 
 std::vector<vusb::Bytes> BoardPath::Stroke(int moves, int contacts) const
 {
-    auto X = [this](int u) { return static_cast<int>(static_cast<long>(u) * m_board.surfaceWidth / 32768); };
-    auto Y = [this](int u) { return static_cast<int>(static_cast<long>(u) * m_board.surfaceHeight / 32768); };
+    // A point given on a surface of 32768 units, on this board's surface.
+    auto X = [this](int u) { return static_cast<int>(1L * u * m_board.surfaceWidth / 32768); };
+    auto Y = [this](int u) { return static_cast<int>(1L * u * m_board.surfaceHeight / 32768); };
     auto frame = [&](int u, bool touching) {
         std::vector<vusb::Contact> cs;
         for (int c = 0; c < contacts; ++c) {
@@ -170,7 +167,8 @@ void BoardPath::Feed(const vusb::Bytes& report)
     unsigned char* data = m_pWork->m_pData.get();
     const int full = m_pWork->m_nDataLen;
     const size_t skip = (m_step != STEP_REPORT && m_board.framed) ? 2 : 0;
-    const int len = report.size() > skip ? std::min(static_cast<int>(report.size() - skip), full) : 0;
+    const int size = static_cast<int>(report.size()) - static_cast<int>(skip);
+    const int len = size > 0 ? std::min(size, full) : 0;
     std::memset(data, 0, full);
     std::memcpy(data, report.data() + skip, len);
     switch (m_step) {

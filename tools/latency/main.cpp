@@ -166,7 +166,8 @@ RunFigures PlayRun(vusb::VirtualBoard& board, const SweepPlan& plan, int rate, p
     const ProcessSample before = SampleProcess(pid);
     long long next = MonotonicNs() + 20000000LL;
     for (size_t i = 0; i < plan.reports.size(); ++i) {
-        timespec at = {static_cast<time_t>(next / 1000000000LL), static_cast<long>(next % 1000000000LL)};
+        timespec at = {static_cast<time_t>(next / 1000000000LL),
+                       static_cast<long>(next % 1000000000LL)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
         // With a transfer pending, the report completes inside the call.
         board.QueueReport(plan.reports[i]);
@@ -212,7 +213,8 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
     std::unique_ptr<CConversionBase> conv = CreateConversion("PlexaWorkZorvik", "coordinate");
     conv->Init();
     Display* d = XOpenDisplay(nullptr);
-    const long width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+    const long width = DisplayWidth(d, DefaultScreen(d));
+    const long height = DisplayHeight(d, DefaultScreen(d));
     XCloseDisplay(d);
     const SweepPlan drvPlan = MakeSweep(board.Type(), o.reports, [&](int bx, int by) {
         const ScreenPoint p = conv->Convert(BoardPoint{(double)bx, (double)by});
@@ -262,7 +264,8 @@ void PrintRest(const char* what, const std::string& name, const ProcessSample& a
 int RunRest(const Options& o, const std::vector<Program>& programs, const std::string& home)
 {
     std::printf("\nAt rest, %d s each\n", o.restSeconds);
-    std::printf("| board | program | CPU | wake-ups | RSS | private dirty |\n|---|---|---|---|---|---|\n");
+    std::printf("| board | program | CPU | wake-ups | RSS | private dirty |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     for (int withBoard = 0; withBoard < 2; ++withBoard) {
         for (const Program& p : programs) {
             vusb::VirtualUsb bus;
@@ -294,7 +297,8 @@ int RunRest(const Options& o, const std::vector<Program>& programs, const std::s
 
 int RunStart(const Options& o, const std::vector<Program>& programs, const std::string& home)
 {
-    std::printf("\nStart-up with the board present, %d starts each (min / median / max)\n", o.starts);
+    std::printf("\nStart-up with the board present, %d starts each (min / median / max)\n",
+                o.starts);
     std::printf("| program | to the first read | to served |\n|---|---|---|\n");
     for (const Program& p : programs) {
         std::vector<double> read, served;
@@ -320,8 +324,8 @@ int RunStart(const Options& o, const std::vector<Program>& programs, const std::
             if (v.empty())
                 return std::string("-");
             char text[80];
-            std::snprintf(text, sizeof text, "%.0f / %.0f / %.0f ms", Quantile(v, 0), Quantile(v, 0.5),
-                          Quantile(v, 1));
+            std::snprintf(text, sizeof text, "%.0f / %.0f / %.0f ms", Quantile(v, 0),
+                          Quantile(v, 0.5), Quantile(v, 1));
             return std::string(text);
         };
         std::printf("| %s | %s | %s |\n", p.name.c_str(), row(read).c_str(), row(served).c_str());
@@ -351,7 +355,12 @@ int main(int argc, char** argv)
         {"reference", {SLATEWICK_REFERENCE_PATH, ids[0], ids[1]}, false},
     };
     std::printf("home %s\n", home.c_str());
+    int rc;
     if (o.starts > 0)
-        return RunStart(o, programs, home);
-    return o.restSeconds > 0 ? RunRest(o, programs, home) : RunLatency(o, programs, home);
+        rc = RunStart(o, programs, home);
+    else
+        rc = o.restSeconds > 0 ? RunRest(o, programs, home) : RunLatency(o, programs, home);
+    if (rc == 0 && system(("rm -rf '" + home + "'").c_str()) != 0)
+        std::fprintf(stderr, "cannot remove %s\n", home.c_str());
+    return rc;
 }
