@@ -13,24 +13,27 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, const std::string
                          const std::string& outPath)
 {
     m_out = outPath;
-    m_pid = fork();
-    if (m_pid < 0)
+    // Emptied before the program starts, so no wait reads an earlier run.
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
         return false;
-    if (m_pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("SLATEWICK_HOME", home.c_str(), 1);
-        if (chdir(home.c_str()) != 0)
-            _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+    m_pid = fork();
+    if (m_pid != 0) {
+        close(out);
+        return m_pid > 0;
     }
-    return true;
+    // The child: its output to the file (dup2 keeps the copies open across exec).
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("SLATEWICK_HOME", home.c_str(), 1);
+    if (chdir(home.c_str()) != 0)
+        _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
 }
 
 bool ChildProgram::Running()

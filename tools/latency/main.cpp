@@ -13,6 +13,7 @@
 //       board that sends nothing: CPU time, context switches (wake-ups) per
 //       second, resident memory and private dirty memory.
 //   --maps: with --rest, also the driver's largest resident mappings.
+//   --keep: keep the home with the programs' output (printed first).
 //   slatewick-latency --start N
 //       Starts each program N times with the board present: the time from
 //       launch to the board's first read pending and, for slatewick, to the
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -56,6 +58,7 @@ struct Options {
     int restSeconds = 0;
     int starts = 0;
     bool maps = false;
+    bool keep = false;
 };
 
 struct Program {
@@ -134,6 +137,8 @@ Options Parse(int argc, char** argv)
             o.starts = std::atoi(next), ++i;
         else if (a == "--maps")
             o.maps = true;
+        else if (a == "--keep")
+            o.keep = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             std::exit(2);
@@ -202,7 +207,7 @@ void PrintLatency(int rate, int reports, int runs, const RunFigures& ref, const 
 int RunLatency(const Options& o, const std::vector<Program>& programs, const std::string& home)
 {
     vusb::VirtualUsb bus;
-    vusb::VirtualBoard& board = bus.Plug(vusb::Board(kBoardName), {1, false});
+    const vusb::BoardType& type = vusb::Board(kBoardName);
     MotionWatch watch;
     if (!watch.Start()) {
         std::fprintf(stderr, "no X display with XInput 2\n");
@@ -216,21 +221,25 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
     const long width = DisplayWidth(d, DefaultScreen(d));
     const long height = DisplayHeight(d, DefaultScreen(d));
     XCloseDisplay(d);
-    const SweepPlan drvPlan = MakeSweep(board.Type(), o.reports, [&](int bx, int by) {
+    const SweepPlan drvPlan = MakeSweep(type, o.reports, [&](int bx, int by) {
         const ScreenPoint p = conv->Convert(BoardPoint{(double)bx, (double)by});
         return std::make_pair((int)p.x, (int)p.y);
     });
-    const SweepPlan refPlan = MakeSweep(board.Type(), o.reports, [&](int bx, int by) {
+    const SweepPlan refPlan = MakeSweep(type, o.reports, [&](int bx, int by) {
         return std::make_pair((int)(bx * width / 32768), (int)(by * height / 32768));
     });
     std::map<std::string, std::map<int, std::vector<RunFigures>>> results;
     for (int run = 0; run < o.runs; ++run) {
         for (int k = 0; k < 2; ++k) {
             const Program& p = programs[(run + k) % 2];
+            // A board of its own for each start: a program that ended may
+            // leave a transfer behind on the board it had.
+            vusb::VirtualBoard& board = bus.Plug(type, {1, false});
             ChildProgram child;
             if (!StartProgram(child, p, home, true) || !board.WaitForPendingIn(1, 30000)) {
-                std::fprintf(stderr, "%s did not bind the board (see %s/%s.log)\n", p.name.c_str(),
-                             home.c_str(), p.name.c_str());
+                std::fprintf(stderr, "%s did not bind the board; its output:\n", p.name.c_str());
+                std::ifstream log(home + "/" + p.name + ".log");
+                std::cerr << log.rdbuf() << std::endl;
                 return 1;
             }
             SleepMs(500);
@@ -241,7 +250,8 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
                 SleepMs(300);
             }
             child.Stop();
-            SleepMs(300);
+            bus.Unplug(board);
+            bus.RemoveEntries(board);
         }
     }
     for (int rate : o.rates)
@@ -360,7 +370,7 @@ int main(int argc, char** argv)
         rc = RunStart(o, programs, home);
     else
         rc = o.restSeconds > 0 ? RunRest(o, programs, home) : RunLatency(o, programs, home);
-    if (rc == 0 && system(("rm -rf '" + home + "'").c_str()) != 0)
+    if (rc == 0 && !o.keep && system(("rm -rf '" + home + "'").c_str()) != 0)
         std::fprintf(stderr, "cannot remove %s\n", home.c_str());
     return rc;
 }

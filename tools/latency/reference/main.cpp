@@ -48,6 +48,7 @@ hid_device* OpenBoard(unsigned short vendor, unsigned short product)
     udev_monitor_enable_receiving(monitor);
     hid_device* dev = hid_open(vendor, product, nullptr);
     while (!dev) {
+        std::fprintf(stderr, "no board %04x:%04x yet, waiting for one\n", vendor, product);
         WaitForUsbAdd(monitor);
         dev = hid_open(vendor, product, nullptr);
     }
