@@ -244,9 +244,11 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
             }
             SleepMs(500);
             for (int rate : o.rates) {
-                results[p.name][rate].push_back(
-                    PlayRun(board, p.driver ? drvPlan : refPlan, rate, child.Pid(), watch));
-                std::fprintf(stderr, "run %d %s %d Hz done\n", run + 1, p.name.c_str(), rate);
+                const RunFigures f =
+                    PlayRun(board, p.driver ? drvPlan : refPlan, rate, child.Pid(), watch);
+                results[p.name][rate].push_back(f);
+                std::fprintf(stderr, "run %d %s %d Hz: median %.0f us, p99 %.0f us, %d without motion\n",
+                             run + 1, p.name.c_str(), rate, f.medianUs, f.p99Us, f.noMotion);
                 SleepMs(300);
             }
             child.Stop();
