@@ -278,9 +278,12 @@ int RunRest(const Options& o, const std::vector<Program>& programs, const std::s
     std::printf("\nAt rest, %d s each\n", o.restSeconds);
     std::printf("| board | program | CPU | wake-ups | RSS | private dirty |\n");
     std::printf("|---|---|---|---|---|---|\n");
+    // One bus for the whole run (a testbed made after another one in the
+    // same process is not seen by a program started later); each bound
+    // start gets a board of its own.
+    vusb::VirtualUsb bus;
     for (int withBoard = 0; withBoard < 2; ++withBoard) {
         for (const Program& p : programs) {
-            vusb::VirtualUsb bus;
             vusb::VirtualBoard* board = nullptr;
             if (withBoard)
                 board = &bus.Plug(vusb::Board(kBoardName), {1, false});
@@ -300,6 +303,10 @@ int RunRest(const Options& o, const std::vector<Program>& programs, const std::s
                 for (const std::string& m : LargestMappings(child.Pid(), 16))
                     std::fprintf(stderr, "  %s\n", m.c_str());
             child.Stop();
+            if (board) {
+                bus.Unplug(*board);
+                bus.RemoveEntries(*board);
+            }
         }
     }
     return 0;
@@ -312,10 +319,10 @@ int RunStart(const Options& o, const std::vector<Program>& programs, const std::
     std::printf("\nStart-up with the board present, %d starts each (min / median / max)\n",
                 o.starts);
     std::printf("| program | to the first read | to served |\n|---|---|---|\n");
+    vusb::VirtualUsb bus;
     for (const Program& p : programs) {
         std::vector<double> read, served;
         for (int i = 0; i < o.starts; ++i) {
-            vusb::VirtualUsb bus;
             vusb::VirtualBoard& board = bus.Plug(vusb::Board(kBoardName), {1, false});
             ChildProgram child;
             const long long t0 = MonotonicNs();
@@ -331,6 +338,8 @@ int RunStart(const Options& o, const std::vector<Program>& programs, const std::
                 served.push_back((MonotonicNs() - t0) / 1e6);
             }
             child.Stop();
+            bus.Unplug(board);
+            bus.RemoveEntries(board);
         }
         auto row = [](const std::vector<double>& v) {
             if (v.empty())
