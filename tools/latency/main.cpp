@@ -283,7 +283,9 @@ int RunRest(const Options& o, const std::vector<Program>& programs, const std::s
     // start gets a board of its own.
     vusb::VirtualUsb bus;
     for (int withBoard = 0; withBoard < 2; ++withBoard) {
-        for (const Program& p : programs) {
+        for (size_t k = 0; k < programs.size(); ++k) {
+            // The order turns round for the bound board.
+            const Program& p = programs[withBoard ? programs.size() - 1 - k : k];
             vusb::VirtualBoard* board = nullptr;
             if (withBoard)
                 board = &bus.Plug(vusb::Board(kBoardName), {1, false});
