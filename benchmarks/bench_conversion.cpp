@@ -52,7 +52,7 @@ std::string MakeHome(int cols, int rows)
 void BM_Convert(benchmark::State& state)
 {
     const int dots = static_cast<int>(state.range(0));
-    const int cols = dots == 4 ? 2 : dots == 20 ? 5 : 3;
+    const int cols = dots == 4 ? 2 : dots == 9 ? 3 : 5;
     const std::string dir = MakeHome(cols, dots / cols);
     BenchConversion conv;
     conv.Load();
@@ -76,6 +76,6 @@ void BM_Convert(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Convert)->Arg(4)->Arg(9)->Arg(20);
+BENCHMARK(BM_Convert)->Arg(4)->Arg(9)->Arg(20)->Arg(25);
 
 BENCHMARK_MAIN();

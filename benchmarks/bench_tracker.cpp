@@ -1,5 +1,7 @@
-// CTouchTracker::Update for a few contacts moving together across the board.
-// The "allocs" counter is the number of heap allocations per update.
+// CTouchTracker::Update for 1 to 100 contacts moving together across the
+// board, laid out ten to a row. The "allocs" counter is the number of heap
+// allocations per update; the complexity line fits the time per update to
+// the number of contacts (the assignment is cubic at worst).
 #include "CTouchTracker.h"
 
 #include "AllocCounter.h"
@@ -21,8 +23,8 @@ void BM_TrackerUpdate(benchmark::State& state)
     auto fill = [&] {
         contacts.clear();
         for (int k = 0; k < n; ++k)
-            contacts.emplace_back(100.0 + 150.0 * k + 3.0 * (frame % 200),
-                                  200.0 + 2.0 * (frame % 200), 1, 0, 0);
+            contacts.emplace_back(100.0 + 150.0 * (k % 10) + 3.0 * (frame % 200),
+                                  200.0 + 150.0 * (k / 10) + 2.0 * (frame % 200), 1, 0, 0);
         ++frame;
     };
     fill();
@@ -33,6 +35,7 @@ void BM_TrackerUpdate(benchmark::State& state)
         tracker.Update(contacts);
         benchmark::DoNotOptimize(contacts.data());
     }
+    state.SetComplexityN(n);
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(testkit::AllocationCount() - before),
                            benchmark::Counter::kAvgIterations);
@@ -40,6 +43,6 @@ void BM_TrackerUpdate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TrackerUpdate)->Arg(2)->Arg(4)->Arg(10);
+BENCHMARK(BM_TrackerUpdate)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Arg(100)->Complexity();
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -20,7 +21,9 @@ namespace vusb {
 namespace {
 
 // libusb polls the node, which always reads as writable: an idle reap
-// answered at once would make its event loop spin. 2 ms keeps the cost low.
+// answered at once would make its event loop spin. An idle reap waits up to
+// 2 ms for a transfer to complete, which keeps the cost low and hands a
+// report over as soon as it is queued.
 const unsigned kIdleReapDelayUs = 2000;
 
 const uint32_t kCapabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
@@ -381,20 +384,28 @@ void VirtualBoard::HandleReap(UMockdevIoctlClient* client)
     bool found = false;
     bool unplugged = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_completed.begin(); it != m_completed.end(); ++it) {
-            if (it->client == client) {
+        // An idle reap waits up to the delay for a transfer of this client
+        // to complete, and hands it back at once when one does.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(kIdleReapDelayUs);
+        for (;;) {
+            auto it = std::find_if(m_completed.begin(), m_completed.end(),
+                                   [client](const Urb& u) { return u.client == client; });
+            if (it != m_completed.end()) {
                 urb = *it;
                 m_completed.erase(it);
                 found = true;
                 break;
             }
+            unplugged = m_bUnplugged;
+            if (unplugged || m_changed.wait_until(lock, until) == std::cv_status::timeout) {
+                unplugged = m_bUnplugged;
+                break;
+            }
         }
-        unplugged = m_bUnplugged;
     }
     if (!found) {
-        if (!unplugged)
-            g_usleep(kIdleReapDelayUs);
         umockdev_ioctl_client_complete(client, -1, unplugged ? ENODEV : EAGAIN);
         return;
     }
