@@ -7,6 +7,7 @@
 #include "CPlexaApp.h"
 #include "CPlexaWorkBase.h"
 #include "CPlexaWorkGormet.h"
+#include "CPlexaWorkLudikFamily.h"
 #include "CPlexaWorkLudo.h"
 #include "CPlexaWorkPell.h"
 #include "CPlexaWorkZorvFamily.h"
@@ -122,6 +123,8 @@ BoardPath::BoardPath(const vusb::BoardType& board) : m_board(board)
     work->m_pMouseCtrl.reset(m_pMouse);
     if (dynamic_cast<CPlexaWorkZorvFamily*>(work))
         m_step = STEP_REPORT;
+    else if (dynamic_cast<CPlexaWorkLudikFamily*>(work))
+        m_step = STEP_LUDIK;
     else if (dynamic_cast<CPlexaWorkGormet*>(work))
         m_step = STEP_GORMET;
     else if (dynamic_cast<CPlexaWorkPell*>(work))
@@ -166,13 +169,15 @@ void BoardPath::Feed(const vusb::Bytes& report)
 {
     unsigned char* data = m_pWork->m_pData.get();
     const int full = m_pWork->m_nDataLen;
-    const size_t skip = (m_step != STEP_REPORT && m_board.framed) ? 2 : 0;
+    const bool whole = m_step == STEP_REPORT || m_step == STEP_LUDIK;
+    const size_t skip = (!whole && m_board.framed) ? 2 : 0;
     const int size = static_cast<int>(report.size()) - static_cast<int>(skip);
     const int len = size > 0 ? std::min(size, full) : 0;
     std::memset(data, 0, full);
     std::memcpy(data, report.data() + skip, len);
     switch (m_step) {
     case STEP_REPORT: static_cast<CPlexaWorkZorvFamily*>(m_pWork)->ProcessReport(len); break;
+    case STEP_LUDIK: static_cast<CPlexaWorkLudikFamily*>(m_pWork)->ProcessReport(len); break;
     case STEP_GORMET: static_cast<CPlexaWorkGormet*>(m_pWork)->ProcessPacket(); break;
     case STEP_PELL: static_cast<CPlexaWorkPell*>(m_pWork)->ProcessPacket(); break;
     case STEP_GENERIC: m_pWork->HandlePacket(); break;

@@ -4,7 +4,7 @@
 // board-traits table is bound to that class (made by the factory) on an
 // in-process fake of its device, with a counting pointer injector. Reports
 // are built by the virtual board's own encoder and handed to the class as
-// its read loop hands them over: the Zorv family takes the whole report,
+// its read loop hands them over: the Zorv and Ludik families take the whole report,
 // other classes the packet after a framed board's two framing bytes,
 // zero-padded to their packet length.
 //
@@ -61,7 +61,7 @@ public:
     void Feed(const vusb::Bytes& report);
 
 private:
-    enum Step { STEP_REPORT, STEP_GORMET, STEP_PELL, STEP_GENERIC };
+    enum Step { STEP_REPORT, STEP_LUDIK, STEP_GORMET, STEP_PELL, STEP_GENERIC };
 
     vusb::BoardType m_board;
     CPlexaWorkBase* m_pWork = nullptr;
