@@ -75,9 +75,18 @@ wxThread::ExitCode CPlexaNotifyLinux::Entry()
     }
     if (!m_pUdev)
         return 0;
+    // Listening starts before the boards present are looked at: a board
+    // plugged while one of them is being bound (a handshake can take
+    // seconds) waits in the monitor's queue instead of being missed.
+    udev_monitor* mon = udev_monitor_new_from_netlink(m_pUdev, "udev");
+    if (mon)
+        udev_monitor_enable_receiving(mon);
     Enumerate("usb");
     Enumerate("video4linux");
-    MonitorLoop();
+    if (mon) {
+        MonitorLoop(mon);
+        udev_monitor_unref(mon);
+    }
     return 0;
 }
 
@@ -105,12 +114,8 @@ void CPlexaNotifyLinux::Enumerate(const char* subsystem)
     udev_enumerate_unref(en);
 }
 
-void CPlexaNotifyLinux::MonitorLoop()
+void CPlexaNotifyLinux::MonitorLoop(udev_monitor* mon)
 {
-    udev_monitor* mon = udev_monitor_new_from_netlink(m_pUdev, "udev");
-    if (!mon)
-        return;
-    udev_monitor_enable_receiving(mon);
     const int fd = udev_monitor_get_fd(mon);
     while (!TestDestroy()) {
         fd_set fds;
@@ -138,7 +143,6 @@ void CPlexaNotifyLinux::MonitorLoop()
         ProcessDevice(dev, false);
         udev_device_unref(dev);
     }
-    udev_monitor_unref(mon);
 }
 
 bool CPlexaNotifyLinux::ProcessDevice(udev_device* device, bool enumerating)

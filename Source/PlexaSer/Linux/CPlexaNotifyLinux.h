@@ -10,6 +10,7 @@
 
 struct udev;
 struct udev_device;
+struct udev_monitor;
 
 // What the hot-plug thread needs of one udev device. The strings belong to
 // the udev device (and its parent) being processed and stay valid while it
@@ -43,7 +44,7 @@ protected:
     void OnDelete() override;
 
 private:
-    void MonitorLoop();
+    void MonitorLoop(udev_monitor* mon);
     bool processAdd(const UsbDevInfo& info);
     bool processRemove(const UsbDevInfo& info);
     // The path of a matched device: the device node of a camera, else the
