@@ -2,6 +2,7 @@
 // its pixel, once; reports without a motion of their own are counted, and so
 // are motions to pixels of no report; latencies run from each report's
 // completion to its motion.
+#include "ProcessFigures.h"
 #include "Stats.h"
 #include "SweepPlan.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -109,4 +111,49 @@ TEST(LatencyFigures, RunsCombineByMedianAndSum)
     EXPECT_DOUBLE_EQ(20, all.cpuUsPerReport);
     EXPECT_EQ(30, all.reports);
     EXPECT_EQ(3, all.noMotion);
+}
+
+// Runs are compared pair by pair: a slow pair of one program says nothing
+// of the others, and a pair missing its second figure is left out.
+TEST(LatencyFigures, PairsCompareRunByRun)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> first, second;
+        double median, lowest, highest;
+        int atMost, pairs;
+    };
+    const Case cases[] = {
+        {"equal pairs", {100, 200}, {100, 200}, 1.0, 1.0, 1.0, 2, 2},
+        {"one slow pair of the second", {100, 100, 100}, {100, 1000, 50}, 1.0, 0.1, 2.0, 2, 3},
+        {"first always slower", {300, 300}, {100, 200}, 1.5, 1.5, 3.0, 0, 2},
+        {"a zero second is left out", {100, 100}, {0, 50}, 2.0, 2.0, 2.0, 0, 1},
+        {"unequal lengths pair up to the shorter", {100, 100, 100}, {200}, 0.5, 0.5, 0.5, 1, 1},
+        {"nothing to compare", {}, {}, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PairedRatio r = ComparePairs(c.first, c.second);
+        EXPECT_DOUBLE_EQ(c.median, r.median);
+        EXPECT_DOUBLE_EQ(c.lowest, r.lowest);
+        EXPECT_DOUBLE_EQ(c.highest, r.highest);
+        EXPECT_EQ(c.atMost, r.atMost);
+        EXPECT_EQ(c.pairs, r.pairs);
+    }
+}
+
+// Thread rows give each thread's own share, busiest first; a thread that
+// started between the samples has no share to give.
+TEST(LatencyFigures, ThreadRowsBusiestFirst)
+{
+    ProcessSample before, after;
+    before.threads[10] = {"slatewick", "do_sys_poll", 1000000, 5};
+    before.threads[11] = {"worker", "futex_wait", 0, 0};
+    after.threads[10] = {"slatewick", "do_sys_poll", 3000000, 25};
+    after.threads[11] = {"worker", "futex_wait", 8000000, 2};
+    after.threads[12] = {"late", "0", 50000000, 9};
+    const std::vector<std::string> rows = ThreadFigures(before, after, 2.0);
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ("11 worker (sleeps in futex_wait): 4.00 ms/s, 1.0 wake-ups/s", rows[0]);
+    EXPECT_EQ("10 slatewick (sleeps in do_sys_poll): 1.00 ms/s, 10.0 wake-ups/s", rows[1]);
 }

@@ -70,9 +70,14 @@ ProcessSample SampleProcess(pid_t pid)
         if (e->d_name[0] == '.')
             continue;
         const std::string task = Proc(pid, std::string("task/") + e->d_name + "/");
-        s.cpuNs += FirstNumber(task + "schedstat");
-        s.switches += Field(task + "status", "voluntary_ctxt_switches") +
-                      Field(task + "status", "nonvoluntary_ctxt_switches");
+        ThreadSample& t = s.threads[std::atoi(e->d_name)];
+        t.cpuNs = FirstNumber(task + "schedstat");
+        t.switches = Field(task + "status", "voluntary_ctxt_switches") +
+                     Field(task + "status", "nonvoluntary_ctxt_switches");
+        std::ifstream(task + "comm") >> t.name;
+        std::ifstream(task + "wchan") >> t.waitsIn;
+        s.cpuNs += t.cpuNs;
+        s.switches += t.switches;
     }
     closedir(tasks);
     s.cpuTicksNs = StatTicks(pid) * (1000000000LL / sysconf(_SC_CLK_TCK));
@@ -80,6 +85,28 @@ ProcessSample SampleProcess(pid_t pid)
     s.privateDirtyKb = Field(Proc(pid, "smaps_rollup"), "Private_Dirty");
     s.ok = true;
     return s;
+}
+
+std::vector<std::string> ThreadFigures(const ProcessSample& before, const ProcessSample& after,
+                                       double seconds)
+{
+    std::vector<std::pair<long long, std::string>> rows;
+    for (const auto& [tid, b] : after.threads) {
+        auto a = before.threads.find(tid);
+        if (a == before.threads.end() || seconds <= 0)
+            continue;
+        const long long cpu = b.cpuNs - a->second.cpuNs;
+        char text[160];
+        std::snprintf(text, sizeof text, "%d %s (sleeps in %s): %.2f ms/s, %.1f wake-ups/s", tid,
+                      b.name.c_str(), b.waitsIn.c_str(), cpu / 1e6 / seconds,
+                      (b.switches - a->second.switches) / seconds);
+        rows.push_back({cpu, text});
+    }
+    std::sort(rows.rbegin(), rows.rend());
+    std::vector<std::string> out;
+    for (const auto& row : rows)
+        out.push_back(row.second);
+    return out;
 }
 
 std::vector<std::string> MappedMatching(pid_t pid, const std::vector<std::string>& patterns)

@@ -6,8 +6,17 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
+
+// One thread of a sampled process.
+struct ThreadSample {
+    std::string name;     // /proc/PID/task/TID/comm
+    std::string waitsIn;  // /proc/PID/task/TID/wchan: where it sleeps
+    long long cpuNs = 0;
+    long long switches = 0;
+};
 
 struct ProcessSample {
     long long cpuNs = 0;           // sum of /proc/PID/task/*/schedstat (time on a CPU)
@@ -15,10 +24,16 @@ struct ProcessSample {
     long long switches = 0;        // voluntary + nonvoluntary, every thread
     long long rssKb = 0;           // /proc/PID/smaps_rollup
     long long privateDirtyKb = 0;
+    std::map<int, ThreadSample> threads;  // by thread id
     bool ok = false;
 };
 
 ProcessSample SampleProcess(pid_t pid);
+
+// Each thread that lived through both samples: "TID name (sleeps in W):
+// X ms/s, Y wake-ups/s", busiest first.
+std::vector<std::string> ThreadFigures(const ProcessSample& before, const ProcessSample& after,
+                                       double seconds);
 
 // Mapped files of the process whose name (after the last '/') contains one
 // of `patterns`, each once.

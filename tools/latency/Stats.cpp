@@ -57,3 +57,23 @@ RunFigures Combine(const std::vector<RunFigures>& runs)
     c.cpuUsPerReport = Quantile(cpu, 0.5);
     return c;
 }
+
+PairedRatio ComparePairs(const std::vector<double>& first, const std::vector<double>& second)
+{
+    PairedRatio r;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < first.size() && i < second.size(); ++i) {
+        if (second[i] <= 0)
+            continue;
+        ratios.push_back(first[i] / second[i]);
+        if (first[i] <= second[i])
+            ++r.atMost;
+    }
+    r.pairs = static_cast<int>(ratios.size());
+    if (ratios.empty())
+        return r;
+    r.median = Quantile(ratios, 0.5);
+    r.lowest = Quantile(ratios, 0);
+    r.highest = Quantile(ratios, 1);
+    return r;
+}

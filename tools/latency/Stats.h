@@ -25,6 +25,19 @@ RunFigures Summarise(const SweepPlan& plan, const std::vector<long long>& sentNs
 // The median of the runs' figures (medians of medians and of p99s; counts summed).
 RunFigures Combine(const std::vector<RunFigures>& runs);
 
+// Runs taken in pairs (the same run number of both programs, one after the
+// other) compared pair by pair: the median, lowest and highest of the ratios
+// first / second, and in how many pairs first was at most second.
+struct PairedRatio {
+    double median = 0;
+    double lowest = 0;
+    double highest = 0;
+    int atMost = 0;  // pairs with first <= second
+    int pairs = 0;
+};
+
+PairedRatio ComparePairs(const std::vector<double>& first, const std::vector<double>& second);
+
 // The value at fraction q (0..1) of sorted `v`, nearest rank.
 double Quantile(std::vector<double> v, double q);
 

@@ -12,6 +12,9 @@
 //       Each program at rest for SECONDS, with no board and with a bound
 //       board that sends nothing: CPU time, context switches (wake-ups) per
 //       second, resident memory and private dirty memory.
+//   --rounds R: with --rest, the bound silent board R times for each
+//       program, the order turning round each time, and the CPU compared
+//       round by round.
 //   --maps: with --rest, also the driver's largest resident mappings.
 //   --keep: keep the home with the programs' output (printed first).
 //   slatewick-latency --start N
@@ -56,6 +59,7 @@ struct Options {
     int runs = 3;
     std::vector<int> rates = {200, 1000};
     int restSeconds = 0;
+    int rounds = 1;
     int starts = 0;
     bool maps = false;
     bool keep = false;
@@ -133,6 +137,8 @@ Options Parse(int argc, char** argv)
             o.rates = ParseRates(next), ++i;
         else if (a == "--rest")
             o.restSeconds = std::atoi(next), ++i;
+        else if (a == "--rounds")
+            o.rounds = std::atoi(next), ++i;
         else if (a == "--start")
             o.starts = std::atoi(next), ++i;
         else if (a == "--maps")
@@ -144,8 +150,9 @@ Options Parse(int argc, char** argv)
             std::exit(2);
         }
     }
-    if (o.reports < 1 || o.reports > 5000 || o.runs < 1 || o.rates.empty()) {
-        std::fprintf(stderr, "reports 1..5000, runs 1 or more, at least one rate\n");
+    if (o.reports < 1 || o.reports > 5000 || o.runs < 1 || o.rates.empty() ||
+        o.rounds < 1 || o.rounds > 50) {
+        std::fprintf(stderr, "reports 1..5000, runs 1 or more, rounds 1..50, at least one rate\n");
         std::exit(2);
     }
     return o;
@@ -188,10 +195,29 @@ RunFigures PlayRun(vusb::VirtualBoard& board, const SweepPlan& plan, int rate, p
     return f;
 }
 
-void PrintLatency(int rate, int reports, int runs, const RunFigures& ref, const RunFigures& drv)
+// The runs' figures of both programs, taken pair by pair: a pair is the
+// same run number of both, played one after the other on the same machine.
+void PrintPaired(const char* what, const std::vector<RunFigures>& ref,
+                 const std::vector<RunFigures>& drv, double RunFigures::*field)
 {
+    std::vector<double> r, d;
+    for (size_t i = 0; i < ref.size() && i < drv.size(); ++i) {
+        r.push_back(ref[i].*field);
+        d.push_back(drv[i].*field);
+    }
+    const PairedRatio p = ComparePairs(d, r);
+    std::printf("| %s | %.2f | %.2f to %.2f | %d of %d |\n", what, p.median, p.lowest, p.highest,
+                p.atMost, p.pairs);
+}
+
+void PrintLatency(int rate, int reports, const std::vector<RunFigures>& refRuns,
+                  const std::vector<RunFigures>& drvRuns)
+{
+    const RunFigures ref = Combine(refRuns);
+    const RunFigures drv = Combine(drvRuns);
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\n%d Hz: %d reports x %d runs (medians of the runs)\n", rate, reports, runs);
+    std::printf("\n%d Hz: %d reports x %zu runs (medians of the runs)\n", rate, reports,
+                refRuns.size());
     std::printf("| | reference | slatewick | slatewick / reference |\n|---|---|---|---|\n");
     std::printf("| report -> X motion, median | %.0f us | %.0f us | %.2f |\n", ref.medianUs,
                 drv.medianUs, ratio(drv.medianUs, ref.medianUs));
@@ -201,6 +227,12 @@ void PrintLatency(int rate, int reports, int runs, const RunFigures& ref, const 
                 ref.noMotion, ref.reports, drv.noMotion, drv.reports);
     std::printf("| CPU per report | %.1f us | %.1f us | %.2f |\n", ref.cpuUsPerReport,
                 drv.cpuUsPerReport, ratio(drv.cpuUsPerReport, ref.cpuUsPerReport));
+    std::printf("\n%d Hz, run by run (slatewick / reference of the same run)\n", rate);
+    std::printf("| | median of the ratios | lowest to highest | runs slatewick <= reference |\n");
+    std::printf("|---|---|---|---|\n");
+    PrintPaired("report -> X motion, median", refRuns, drvRuns, &RunFigures::medianUs);
+    PrintPaired("report -> X motion, p99", refRuns, drvRuns, &RunFigures::p99Us);
+    PrintPaired("CPU per report", refRuns, drvRuns, &RunFigures::cpuUsPerReport);
     std::fflush(stdout);
 }
 
@@ -257,8 +289,7 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
         }
     }
     for (int rate : o.rates)
-        PrintLatency(rate, o.reports, o.runs, Combine(results["reference"][rate]),
-                     Combine(results["slatewick"][rate]));
+        PrintLatency(rate, o.reports, results["reference"][rate], results["slatewick"][rate]);
     return 0;
 }
 
@@ -273,6 +304,52 @@ void PrintRest(const char* what, const std::string& name, const ProcessSample& a
     std::fflush(stdout);
 }
 
+struct RestFigures {
+    ProcessSample before, after;
+};
+
+// One program at rest for the given time, with a bound silent board or none.
+bool RestOnce(const Options& o, const Program& p, const std::string& home, vusb::VirtualUsb& bus,
+              bool withBoard, RestFigures& f)
+{
+    vusb::VirtualBoard* board = nullptr;
+    if (withBoard)
+        board = &bus.Plug(vusb::Board(kBoardName), {1, false});
+    ChildProgram child;
+    if (!StartProgram(child, p, home, withBoard) ||
+        (board && !board->WaitForPendingIn(1, 30000))) {
+        std::fprintf(stderr, "%s did not start (see %s/%s.log)\n", p.name.c_str(), home.c_str(),
+                     p.name.c_str());
+        return false;
+    }
+    SleepMs(3000);
+    f.before = SampleProcess(child.Pid());
+    SleepMs(o.restSeconds * 1000);
+    f.after = SampleProcess(child.Pid());
+    PrintRest(withBoard ? "bound, silent" : "none", p.name, f.before, f.after, o.restSeconds);
+    if (o.maps && p.driver && !withBoard)
+        for (const std::string& m : LargestMappings(child.Pid(), 16))
+            std::fprintf(stderr, "  %s\n", m.c_str());
+    child.Stop();
+    if (board) {
+        bus.Unplug(*board);
+        bus.RemoveEntries(*board);
+    }
+    return true;
+}
+
+double CpuMsPerSecond(const RestFigures& f, int seconds)
+{
+    return (f.after.cpuNs - f.before.cpuNs) / 1e6 / seconds;
+}
+
+void PrintThreads(const std::string& name, const RestFigures& f, int seconds)
+{
+    std::printf("%s, bound and silent, by thread:\n", name.c_str());
+    for (const std::string& line : ThreadFigures(f.before, f.after, seconds))
+        std::printf("  %s\n", line.c_str());
+}
+
 int RunRest(const Options& o, const std::vector<Program>& programs, const std::string& home)
 {
     std::printf("\nAt rest, %d s each\n", o.restSeconds);
@@ -282,35 +359,32 @@ int RunRest(const Options& o, const std::vector<Program>& programs, const std::s
     // same process is not seen by a program started later); each bound
     // start gets a board of its own.
     vusb::VirtualUsb bus;
-    for (int withBoard = 0; withBoard < 2; ++withBoard) {
+    RestFigures f;
+    for (const Program& p : programs)
+        if (!RestOnce(o, p, home, bus, false, f))
+            return 1;
+    // Bound and silent, round by round; the order turns round each round.
+    std::map<std::string, std::vector<double>> cpu;
+    std::map<std::string, RestFigures> last;
+    for (int round = 0; round < o.rounds; ++round) {
         for (size_t k = 0; k < programs.size(); ++k) {
-            // The order turns round for the bound board.
-            const Program& p = programs[withBoard ? programs.size() - 1 - k : k];
-            vusb::VirtualBoard* board = nullptr;
-            if (withBoard)
-                board = &bus.Plug(vusb::Board(kBoardName), {1, false});
-            ChildProgram child;
-            if (!StartProgram(child, p, home, withBoard) ||
-                (board && !board->WaitForPendingIn(1, 30000))) {
-                std::fprintf(stderr, "%s did not start (see %s/%s.log)\n", p.name.c_str(),
-                             home.c_str(), p.name.c_str());
+            const Program& p = programs[round % 2 ? k : programs.size() - 1 - k];
+            if (!RestOnce(o, p, home, bus, true, f))
                 return 1;
-            }
-            SleepMs(3000);
-            const ProcessSample a = SampleProcess(child.Pid());
-            SleepMs(o.restSeconds * 1000);
-            const ProcessSample b = SampleProcess(child.Pid());
-            PrintRest(withBoard ? "bound, silent" : "none", p.name, a, b, o.restSeconds);
-            if (o.maps && p.driver && !withBoard)
-                for (const std::string& m : LargestMappings(child.Pid(), 16))
-                    std::fprintf(stderr, "  %s\n", m.c_str());
-            child.Stop();
-            if (board) {
-                bus.Unplug(*board);
-                bus.RemoveEntries(*board);
-            }
+            cpu[p.name].push_back(CpuMsPerSecond(f, o.restSeconds));
+            last[p.name] = f;
         }
     }
+    std::printf("\n");
+    for (const Program& p : programs)
+        PrintThreads(p.name, last[p.name], o.restSeconds);
+    const PairedRatio r = ComparePairs(cpu["slatewick"], cpu["reference"]);
+    std::printf("\nBound and silent, %d rounds: CPU slatewick / reference of the same round: "
+                "median %.2f, lowest %.2f, highest %.2f; slatewick <= reference in %d of %d; "
+                "medians %.1f and %.1f ms/s\n",
+                r.pairs, r.median, r.lowest, r.highest, r.atMost, r.pairs,
+                Quantile(cpu["slatewick"], 0.5), Quantile(cpu["reference"], 0.5));
+    std::fflush(stdout);
     return 0;
 }
 
