@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <poll.h>
+#include <time.h>
 
 #include <chrono>
 
@@ -58,11 +59,11 @@ bool XEventRecorder::Decode(void* cookiePtr, XRecordedEvent* out)
             int v = static_cast<int>(raw->valuators.values[k++]);
             (axis == 0 ? m_nLastX : m_nLastY) = v;
         }
-        *out = {XRecordedEvent::MOTION, 0, m_nLastX, m_nLastY, raw->time};
+        *out = {XRecordedEvent::MOTION, 0, m_nLastX, m_nLastY, raw->time, 0};
     } else if (cookie->evtype == XI_RawButtonPress) {
-        *out = {XRecordedEvent::PRESS, raw->detail, 0, 0, raw->time};
+        *out = {XRecordedEvent::PRESS, raw->detail, 0, 0, raw->time, 0};
     } else if (cookie->evtype == XI_RawButtonRelease) {
-        *out = {XRecordedEvent::RELEASE, raw->detail, 0, 0, raw->time};
+        *out = {XRecordedEvent::RELEASE, raw->detail, 0, 0, raw->time, 0};
     } else {
         known = false;
     }
@@ -75,10 +76,14 @@ bool XEventRecorder::ReadOne(int timeoutMs, XRecordedEvent* out)
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         while (XPending(m_pDisplay)) {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
             XEvent ev;
             XNextEvent(m_pDisplay, &ev);
-            if (Decode(&ev.xcookie, out))
+            if (Decode(&ev.xcookie, out)) {
+                out->readNs = now.tv_sec * 1000000000LL + now.tv_nsec;
                 return true;
+            }
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());

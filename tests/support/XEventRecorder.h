@@ -16,6 +16,7 @@ struct XRecordedEvent {
     int x;      // MOTION
     int y;
     unsigned long time; // server milliseconds
+    long long readNs;   // CLOCK_MONOTONIC when its batch was read from the server
 };
 
 class XEventRecorder {

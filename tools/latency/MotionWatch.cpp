@@ -1,9 +1,5 @@
 #include "MotionWatch.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-
-#include <poll.h>
 #include <time.h>
 
 long long MonotonicNs()
@@ -16,29 +12,12 @@ long long MonotonicNs()
 MotionWatch::~MotionWatch()
 {
     Stop();
-    if (m_pDisplay)
-        XCloseDisplay(m_pDisplay);
 }
 
 bool MotionWatch::Start()
 {
-    m_pDisplay = XOpenDisplay(nullptr);
-    if (!m_pDisplay)
+    if (!m_recorder.Start())
         return false;
-    int event = 0, error = 0;
-    if (!XQueryExtension(m_pDisplay, "XInputExtension", &m_nOpcode, &event, &error))
-        return false;
-    int major = 2, minor = 2;
-    if (XIQueryVersion(m_pDisplay, &major, &minor) != Success)
-        return false;
-    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {0};
-    XISetMask(mask, XI_RawMotion);
-    XIEventMask em;
-    em.deviceid = XIAllMasterDevices;
-    em.mask_len = sizeof mask;
-    em.mask = mask;
-    XISelectEvents(m_pDisplay, DefaultRootWindow(m_pDisplay), &em, 1);
-    XSync(m_pDisplay, False);
     m_seen.reserve(1 << 16);
     m_thread = std::thread([this] { Loop(); });
     return true;
@@ -60,38 +39,14 @@ std::vector<SeenMotion> MotionWatch::Take()
     return out;
 }
 
+// Each motion's time is the moment its batch was read from the server.
 void MotionWatch::Loop()
 {
-    pollfd pfd = {ConnectionNumber(m_pDisplay), POLLIN, 0};
     while (!m_bStop) {
-        Drain();
-        poll(&pfd, 1, 50);
-    }
-}
-
-// Reads every event queued on the connection; each motion's time is the
-// moment its batch was read from the socket.
-void MotionWatch::Drain()
-{
-    while (XPending(m_pDisplay)) {
-        const long long now = MonotonicNs();
-        XEvent ev;
-        XNextEvent(m_pDisplay, &ev);
-        XGenericEventCookie* cookie = &ev.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != m_nOpcode ||
-            !XGetEventData(m_pDisplay, cookie))
-            continue;
-        if (cookie->evtype == XI_RawMotion) {
-            const XIRawEvent* raw = static_cast<const XIRawEvent*>(cookie->data);
-            int k = 0;
-            for (int axis = 0; axis < 2 && axis < raw->valuators.mask_len * 8; ++axis) {
-                if (!XIMaskIsSet(raw->valuators.mask, axis))
-                    continue;
-                (axis == 0 ? m_nLastX : m_nLastY) = static_cast<int>(raw->valuators.values[k++]);
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_seen.push_back({m_nLastX, m_nLastY, now});
-        }
-        XFreeEventData(m_pDisplay, cookie);
+        const std::vector<XRecordedEvent> events = m_recorder.CollectFor(50);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const XRecordedEvent& e : events)
+            if (e.type == XRecordedEvent::MOTION)
+                m_seen.push_back({e.x, e.y, e.readNs});
     }
 }

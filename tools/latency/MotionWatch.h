@@ -1,21 +1,16 @@
 // A client of the X server that sees every pointer motion any client asks
-// for (XInput2 raw motion on the root window) and notes, on CLOCK_MONOTONIC,
-// when each one reached it. Runs a thread of its own between Start and Stop.
+// for (the test kit's XInput2 recorder on the root window) and notes, on
+// CLOCK_MONOTONIC, when each one reached it. Runs a thread of its own between Start and Stop.
 #ifndef SLATEWICK_LATENCY_MOTIONWATCH_H
 #define SLATEWICK_LATENCY_MOTIONWATCH_H
+
+#include "SeenMotion.h"
+#include "XEventRecorder.h"
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-typedef struct _XDisplay Display;
-
-struct SeenMotion {
-    int x;
-    int y;
-    long long ns; // CLOCK_MONOTONIC when the event was read
-};
 
 class MotionWatch {
 public:
@@ -32,12 +27,8 @@ public:
 
 private:
     void Loop();
-    void Drain();
 
-    Display* m_pDisplay = nullptr;
-    int m_nOpcode = 0;
-    int m_nLastX = 0;
-    int m_nLastY = 0;
+    XEventRecorder m_recorder;  // used by the watch thread only, once started
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
     std::mutex m_mutex;

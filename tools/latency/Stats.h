@@ -2,7 +2,7 @@
 #ifndef SLATEWICK_LATENCY_STATS_H
 #define SLATEWICK_LATENCY_STATS_H
 
-#include "MotionWatch.h"
+#include "SeenMotion.h"
 #include "SweepPlan.h"
 
 #include <vector>
