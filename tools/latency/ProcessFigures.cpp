@@ -88,18 +88,23 @@ ProcessSample SampleProcess(pid_t pid)
 }
 
 std::vector<std::string> ThreadFigures(const ProcessSample& before, const ProcessSample& after,
-                                       double seconds)
+                                       double count, bool perReport)
 {
     std::vector<std::pair<long long, std::string>> rows;
     for (const auto& [tid, b] : after.threads) {
         auto a = before.threads.find(tid);
-        if (a == before.threads.end() || seconds <= 0)
+        if (a == before.threads.end() || count <= 0)
             continue;
         const long long cpu = b.cpuNs - a->second.cpuNs;
+        const double wakeups = (b.switches - a->second.switches) / count;
         char text[160];
-        std::snprintf(text, sizeof text, "%d %s (sleeps in %s): %.2f ms/s, %.1f wake-ups/s", tid,
-                      b.name.c_str(), b.waitsIn.c_str(), cpu / 1e6 / seconds,
-                      (b.switches - a->second.switches) / seconds);
+        if (perReport)
+            std::snprintf(text, sizeof text, "%d %s (sleeps in %s): %.1f us/report, %.2f "
+                          "wake-ups/report", tid, b.name.c_str(), b.waitsIn.c_str(),
+                          cpu / 1e3 / count, wakeups);
+        else
+            std::snprintf(text, sizeof text, "%d %s (sleeps in %s): %.2f ms/s, %.1f wake-ups/s",
+                          tid, b.name.c_str(), b.waitsIn.c_str(), cpu / 1e6 / count, wakeups);
         rows.push_back({cpu, text});
     }
     std::sort(rows.rbegin(), rows.rend());

@@ -30,10 +30,11 @@ struct ProcessSample {
 
 ProcessSample SampleProcess(pid_t pid);
 
-// Each thread that lived through both samples: "TID name (sleeps in W):
-// X ms/s, Y wake-ups/s", busiest first.
+// Each thread that lived through both samples, busiest first: "TID name
+// (sleeps in W): X ms/s, Y wake-ups/s" over `count` seconds, or with
+// `perReport` "X us/report, Y wake-ups/report" over `count` reports.
 std::vector<std::string> ThreadFigures(const ProcessSample& before, const ProcessSample& after,
-                                       double seconds);
+                                       double count, bool perReport = false);
 
 // Mapped files of the process whose name (after the last '/') contains one
 // of `patterns`, each once.

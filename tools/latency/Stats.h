@@ -5,6 +5,7 @@
 #include "SeenMotion.h"
 #include "SweepPlan.h"
 
+#include <string>
 #include <vector>
 
 struct RunFigures {
@@ -15,6 +16,7 @@ struct RunFigures {
     int noMotion = 0;   // dropped or coalesced: no motion of their own
     int otherMotions = 0;  // motions to points of no report (the program's own)
     double cpuUsPerReport = 0;
+    std::vector<std::string> threads;  // CPU per report of each thread
 };
 
 // Latencies from each report's completion at the board (`sentNs`, -1: not

@@ -192,6 +192,8 @@ RunFigures PlayRun(vusb::VirtualBoard& board, const SweepPlan& plan, int rate, p
     const ProcessSample after = SampleProcess(pid);
     RunFigures f = Summarise(plan, sent, watch.Take());
     f.cpuUsPerReport = (after.cpuNs - before.cpuNs) / 1000.0 / plan.reports.size();
+    for (const std::string& line : ThreadFigures(before, after, plan.reports.size(), true))
+        f.threads.push_back(line);
     return f;
 }
 
@@ -288,8 +290,14 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
             bus.RemoveEntries(board);
         }
     }
-    for (int rate : o.rates)
+    for (int rate : o.rates) {
         PrintLatency(rate, o.reports, results["reference"][rate], results["slatewick"][rate]);
+        for (const char* name : {"slatewick", "reference"}) {
+            std::printf("%s, %d Hz, last run, by thread:\n", name, rate);
+            for (const std::string& line : results[name][rate].back().threads)
+                std::printf("  %s\n", line.c_str());
+        }
+    }
     return 0;
 }
 
