@@ -167,6 +167,31 @@ bool StartProgram(ChildProgram& child, const Program& p, const std::string& home
     return true;
 }
 
+// Starts the program, on a board of its own when `withBoard` (a program that
+// ended may leave a transfer behind on the board it had). Now and then a
+// fresh program does not take the board the emulated bus gives it; such a
+// start is said, and tried again on a fresh board, twice at the most.
+bool StartOnBoard(ChildProgram& child, const Program& p, const std::string& home,
+                  vusb::VirtualUsb& bus, bool withBoard, vusb::VirtualBoard** board)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        *board = withBoard ? &bus.Plug(vusb::Board(kBoardName), {1, false}) : nullptr;
+        if (StartProgram(child, p, home, withBoard) &&
+            (!*board || (*board)->WaitForPendingIn(1, 15000)))
+            return true;
+        std::fprintf(stderr, "%s did not take the board (%s); its output:\n", p.name.c_str(),
+                     child.Running() ? "still running" : "ended");
+        std::ifstream log(home + "/" + p.name + ".log");
+        std::cerr << log.rdbuf() << std::endl;
+        child.Stop();
+        if (*board) {
+            bus.Unplug(**board);
+            bus.RemoveEntries(**board);
+        }
+    }
+    return false;
+}
+
 // ------------------------------------------------------------- latency
 
 RunFigures PlayRun(vusb::VirtualBoard& board, const SweepPlan& plan, int rate, pid_t pid,
@@ -266,16 +291,11 @@ int RunLatency(const Options& o, const std::vector<Program>& programs, const std
     for (int run = 0; run < o.runs; ++run) {
         for (int k = 0; k < 2; ++k) {
             const Program& p = programs[(run + k) % 2];
-            // A board of its own for each start: a program that ended may
-            // leave a transfer behind on the board it had.
-            vusb::VirtualBoard& board = bus.Plug(type, {1, false});
+            vusb::VirtualBoard* bound = nullptr;
             ChildProgram child;
-            if (!StartProgram(child, p, home, true) || !board.WaitForPendingIn(1, 30000)) {
-                std::fprintf(stderr, "%s did not bind the board; its output:\n", p.name.c_str());
-                std::ifstream log(home + "/" + p.name + ".log");
-                std::cerr << log.rdbuf() << std::endl;
+            if (!StartOnBoard(child, p, home, bus, true, &bound))
                 return 1;
-            }
+            vusb::VirtualBoard& board = *bound;
             SleepMs(500);
             for (int rate : o.rates) {
                 const RunFigures f =
@@ -321,15 +341,9 @@ bool RestOnce(const Options& o, const Program& p, const std::string& home, vusb:
               bool withBoard, RestFigures& f)
 {
     vusb::VirtualBoard* board = nullptr;
-    if (withBoard)
-        board = &bus.Plug(vusb::Board(kBoardName), {1, false});
     ChildProgram child;
-    if (!StartProgram(child, p, home, withBoard) ||
-        (board && !board->WaitForPendingIn(1, 30000))) {
-        std::fprintf(stderr, "%s did not start (see %s/%s.log)\n", p.name.c_str(), home.c_str(),
-                     p.name.c_str());
+    if (!StartOnBoard(child, p, home, bus, withBoard, &board))
         return false;
-    }
     SleepMs(3000);
     f.before = SampleProcess(child.Pid());
     SleepMs(o.restSeconds * 1000);
