@@ -30,6 +30,7 @@ using testkit::FakeDevice;
 using testkit::PutRecord;
 using testkit::RecordingMouse;
 using testkit::SetConfig;
+using testkit::StatesOf;
 using testkit::UdpListener;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
@@ -79,15 +80,6 @@ std::set<int> Users(const std::vector<Record>& records)
         if (r[1] > 0)
             users.insert(r[1]);
     return users;
-}
-
-std::vector<int> StatesOf(const std::vector<Record>& records, int user)
-{
-    std::vector<int> s;
-    for (const Record& r : records)
-        if (r[1] == user)
-            s.push_back(r[2]);
-    return s;
 }
 
 class LudikBoard : public ::testing::Test {

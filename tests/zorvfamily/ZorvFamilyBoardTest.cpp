@@ -24,6 +24,7 @@ using testkit::DualListener;
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
 using testkit::SetConfig;
+using testkit::StatesOf;
 using testkit::UdpListener;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
@@ -126,16 +127,6 @@ protected:
 };
 
 using Record = std::array<int, 5>;
-
-// The record states sent for user `user`.
-std::vector<int> StatesOf(const std::vector<Record>& records, int user)
-{
-    std::vector<int> s;
-    for (const Record& r : records)
-        if (r[1] == user)
-            s.push_back(r[2]);
-    return s;
-}
 
 } // namespace
 
