@@ -3,6 +3,7 @@
 // main thread switches modes and its touch-up timer releases the pointer,
 // reads of another length left alone, and a clean stop.
 #include "BoardBench.h"
+#include "DriverProcess.h"
 #include "BoardTypes.h"
 #include "CompanionListeners.h"
 #include "FakeDevice.h"
@@ -21,7 +22,7 @@
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
 using testkit::StartLoop;
-using testkit::WaitFor;
+using testkit::WaitUntil;
 
 TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
 {
@@ -35,7 +36,7 @@ TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
     ASSERT_NE(mouse, nullptr);
 
     // The start command, once: a silent board does not get it again.
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 1; }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Writes().size() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(board->Writes().size(), 1u);
 
@@ -61,14 +62,14 @@ TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
         if (i % 8 == 0)
             board->Frame(thirteen);
     }
-    bool drained = WaitFor([&] { return board->Drained(); }, 10000);
+    bool drained = WaitUntil(10000, [&] { return board->Drained(); });
     stop = true;
     main.join();
     ASSERT_TRUE(drained);
     // The last frame lifts everything, in whatever mode the board is left.
     work->Control(10, 0);
     board->Frame({{1, 8000, 8000, 0, 0, false}});
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Drained(); }));
     auto events = mouse->Take();
     ASSERT_FALSE(events.empty());
     int downs = 0, ups = 0;
@@ -91,7 +92,7 @@ TEST(LudikLoop, LudobrinTakesOnlySevenByteReads)
     auto* board = new FakeDevice(vusb::Board("ludobrin"));
     RecordingMouse* mouse = StartLoop(*work, board, work->m_strWorkType);
     ASSERT_NE(mouse, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 1; }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Writes().size() >= 1; }));
 
     // A 64-byte report of a contact is not its report; a 7-byte one is.
     vusb::Bytes wide(64, 0);
@@ -101,11 +102,11 @@ TEST(LudikLoop, LudobrinTakesOnlySevenByteReads)
     wide[4] = 0x40;
     wide[5] = 0x1F;
     board->QueueReport(wide);
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Drained(); }));
     EXPECT_TRUE(mouse->Take().empty());
     board->Frame({{1, 8000, 8000, 0, 0, true}});
     board->Frame({{1, 8000, 8000, 0, 0, false}});
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Drained(); }));
     auto events = mouse->Take();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1], "down1");

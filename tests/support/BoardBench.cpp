@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
-#include <thread>
 
 namespace testkit {
 
@@ -49,17 +47,6 @@ RecordingMouse* StartLoop(CPlexaWorkBase& work, CDeviceBase* board, const wxStri
     if (work.Create() != wxTHREAD_NO_ERROR || work.Run() != wxTHREAD_NO_ERROR)
         return nullptr;
     return mouse;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
 }
 
 void SetConfig(const char* section, const char* item, const char* attr, const char* value)

@@ -1,13 +1,12 @@
 // What the board tests and the read-loop tests do to put a board class to
 // work on an in-process board: a recording pointer in place of the X
 // injector, the settings they write into the home's config.xml, the pointer
-// move a board point gives, and a wait for the worker's thread.
+// move a board point gives, and the start of the worker's read loop.
 #ifndef SLATEWICK_TESTKIT_BOARDBENCH_H
 #define SLATEWICK_TESTKIT_BOARDBENCH_H
 
 #include "RecordingMouse.h"
 
-#include <functional>
 #include <string>
 
 class CDeviceBase;
@@ -34,9 +33,6 @@ RecordingMouse* GiveRecordingMouse(CPlexaWorkBase& work, KeyPointer keys,
 // recording pointer, or null when Init or the thread's start failed.
 RecordingMouse* StartLoop(CPlexaWorkBase& work, CDeviceBase* board,
                           const wxString& section = "PlexaWorkZorvik");
-
-// Polls `done` every 5 ms for up to `ms`; whether it held.
-bool WaitFor(const std::function<bool()>& done, int ms);
 
 // Writes an attribute of config.xml in the working directory.
 void SetConfig(const char* section, const char* item, const char* attr, const char* value);

@@ -2,6 +2,7 @@
 // board stays silent, reports taken when they come, the main thread's
 // touch-up timer releasing the pointer meanwhile, and a clean stop.
 #include "BoardBench.h"
+#include "DriverProcess.h"
 #include "BoardTypes.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
@@ -18,7 +19,7 @@
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
 using testkit::StartLoop;
-using testkit::WaitFor;
+using testkit::WaitUntil;
 
 TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpTimer)
 {
@@ -29,7 +30,7 @@ TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpT
     RecordingMouse* mouse = StartLoop(*work, board);
     ASSERT_NE(mouse, nullptr);
     // Init's command, the loop's, then repeats once more than N reads failed.
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 4; }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Writes().size() >= 4; }));
 
     // Reports drive the pointer while the main thread's timer releases it.
     std::atomic<bool> stop{false};
@@ -42,7 +43,7 @@ TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpT
     for (int i = 0; i < 50; ++i)
         board->Frame({{1, 8000 + 10 * i, 8000, 300, 200}});
     board->Frame({{1, 0, 0, 0, 0, false}});
-    bool drained = WaitFor([&] { return board->Drained(); }, 5000);
+    bool drained = WaitUntil(5000, [&] { return board->Drained(); });
     stop = true;
     timer.join();
     ASSERT_TRUE(drained);
