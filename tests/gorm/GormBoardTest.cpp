@@ -65,10 +65,7 @@ protected:
         return work;
     }
 
-    ScreenPoint Screen(int bx, int by) const
-    {
-        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
-    }
+    ScreenPoint Screen(int bx, int by) const { return testkit::ScreenOf(*m_work, bx, by); }
 
     std::string MoveTo(int bx, int by) const { return testkit::MoveTo(*m_work, bx, by); }
 

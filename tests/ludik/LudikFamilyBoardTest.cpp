@@ -108,12 +108,7 @@ protected:
         m_mouse->Take();
     }
 
-    void Feed(const Bytes& r)
-    {
-        std::fill(m_work->m_pData.get(), m_work->m_pData.get() + 64, 0);
-        std::copy(r.begin(), r.end(), m_work->m_pData.get());
-        m_work->ProcessReport((int)r.size());
-    }
+    void Feed(const Bytes& r) { testkit::FeedReport(*m_work, r); }
     void FeedAll(const std::vector<Bytes>& reports)
     {
         for (const Bytes& r : reports)
@@ -129,10 +124,7 @@ protected:
         return Frame({vusb::Contact{1, x, y, w, h, touching}}).at(0);
     }
 
-    ScreenPoint Screen(int bx, int by) const
-    {
-        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
-    }
+    ScreenPoint Screen(int bx, int by) const { return testkit::ScreenOf(*m_work, bx, by); }
     std::string MoveTo(int bx, int by) const { return testkit::MoveTo(*m_work, bx, by); }
     // A board x whose screen x is `sx` (at board y `by`).
     int BoardXAt(int sx, int by) const

@@ -1,7 +1,6 @@
 #include "BoardBench.h"
 
 #include "CConfigXML.h"
-#include "CConversionBase.h"
 #include "CPlexaWorkBase.h"
 #include "CSidekeyProcess.h"
 
@@ -97,9 +96,14 @@ std::string AsTestName(const std::string& name)
     return out;
 }
 
+ScreenPoint ScreenOf(const CPlexaWorkBase& work, double bx, double by)
+{
+    return work.m_pConversion->Convert(BoardPoint{bx, by});
+}
+
 std::string MoveTo(const CPlexaWorkBase& work, double bx, double by)
 {
-    ScreenPoint p = work.m_pConversion->Convert(BoardPoint{bx, by});
+    ScreenPoint p = ScreenOf(work, bx, by);
     return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
 }
 

@@ -5,9 +5,12 @@
 #ifndef SLATEWICK_TESTKIT_BOARDBENCH_H
 #define SLATEWICK_TESTKIT_BOARDBENCH_H
 
+#include "CConversionBase.h"
 #include "RecordingMouse.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 class CDeviceBase;
 class CPlexaWorkBase;
@@ -47,8 +50,19 @@ void EnableSoftKeyStrips(const char* section);
 // character made '_'.
 std::string AsTestName(const std::string& name);
 
-// "move x,y" of the worker's conversion of a board point.
+// The worker's conversion of a board point, and its "move x,y".
+ScreenPoint ScreenOf(const CPlexaWorkBase& work, double bx, double by);
 std::string MoveTo(const CPlexaWorkBase& work, double bx, double by);
+
+// One report handed to a worker of 64-byte reports as its read loop hands
+// it: the report buffer cleared, the report copied in, ProcessReport told
+// the report's length.
+template <class Work> void FeedReport(Work& work, const std::vector<unsigned char>& report)
+{
+    std::fill(work.m_pData.get(), work.m_pData.get() + 64, 0);
+    std::copy(report.begin(), report.end(), work.m_pData.get());
+    work.ProcessReport(static_cast<int>(report.size()));
+}
 
 } // namespace testkit
 

@@ -98,17 +98,9 @@ protected:
         m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::Untold);
     }
 
-    void Feed(const Bytes& r)
-    {
-        std::fill(m_work->m_pData.get(), m_work->m_pData.get() + 64, 0);
-        std::copy(r.begin(), r.end(), m_work->m_pData.get());
-        m_work->ProcessReport((int)r.size());
-    }
+    void Feed(const Bytes& r) { testkit::FeedReport(*m_work, r); }
 
-    ScreenPoint Screen(int bx, int by) const
-    {
-        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
-    }
+    ScreenPoint Screen(int bx, int by) const { return testkit::ScreenOf(*m_work, bx, by); }
     std::string MoveTo(int bx, int by) const { return testkit::MoveTo(*m_work, bx, by); }
     // The board was sent one write since it was bound: `head`, then zeros up
     // to 64 bytes.
