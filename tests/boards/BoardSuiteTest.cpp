@@ -6,6 +6,7 @@
 // its ids and table work type, as its user would add it. A board whose work
 // type has no board class in this build is skipped by name when it is
 // expected to be missing, and fails otherwise.
+#include "BoardBench.h"
 #include "DriverWorld.h"
 
 #include "BoardTraits.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -167,10 +167,5 @@ TEST_P(BoardSuite, PlugStartTapPressReleaseUnplugReplug)
 
 INSTANTIATE_TEST_SUITE_P(Registered, BoardSuite, ::testing::ValuesIn(vusb::AllBoardTypes()),
                          [](const ::testing::TestParamInfo<const vusb::BoardType*>& info) {
-                             // Test names take letters, digits and '_' only.
-                             std::string name = info.param->name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
+                             return testkit::AsTestName(info.param->name);
                          });

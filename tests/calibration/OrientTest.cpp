@@ -71,6 +71,16 @@ std::string Pair(double x, double y)
     return buf;
 }
 
+// A home whose Zorvik section takes 20 samples a mark, entered, and a
+// calibration process of that section.
+class OrientRun : public ::testing::Test {
+protected:
+    void SetUp() override { m_home.Enter(); }
+
+    TempHome m_home{OrientXml("20")};
+    COrientProcess m_orient{"PlexaWorkZorvik"};
+};
+
 } // namespace
 
 TEST(OrientProcess, MarkCompletesAfterTheSkipAndTheSamples)
@@ -97,69 +107,57 @@ TEST(OrientProcess, MarkCompletesAfterTheSkipAndTheSamples)
     }
 }
 
-TEST(OrientProcess, TrimmedMeanDropsTheSmallestAndLargestOfEachAxis)
+TEST_F(OrientRun, TrimmedMeanDropsTheSmallestAndLargestOfEachAxis)
 {
-    TempHome home(OrientXml("20"));
-    home.Enter();
-    COrientProcess orient("PlexaWorkZorvik");
-    ASSERT_TRUE(orient.Start(2, 1));
+    ASSERT_TRUE(m_orient.Start(2, 1));
     for (int n = 0; n < 8; ++n) // dropped reports
-        orient.AddSample(30000, 30000);
+        m_orient.AddSample(30000, 30000);
     for (int k = 0; k < 20; ++k) {
         // x runs 100..119 out of order; y is 500 but for one high and one low outlier
         const int x = 100 + (k * 7) % 20;
         const int y = k == 3 ? 9999 : k == 11 ? 0 : 500;
-        EXPECT_FALSE(orient.AddSample(x, y));
+        EXPECT_FALSE(m_orient.AddSample(x, y));
     }
-    EXPECT_EQ(0, orient.GetCurDot());
-    EXPECT_FALSE(orient.AddSample(30000, 30000)); // the completing report is not a sample
-    ASSERT_EQ(1, orient.GetCurDot());
-    EXPECT_DOUBLE_EQ(109.5, orient.GetDotX(0));
-    EXPECT_DOUBLE_EQ(500.0, orient.GetDotY(0));
+    EXPECT_EQ(0, m_orient.GetCurDot());
+    EXPECT_FALSE(m_orient.AddSample(30000, 30000)); // the completing report is not a sample
+    ASSERT_EQ(1, m_orient.GetCurDot());
+    EXPECT_DOUBLE_EQ(109.5, m_orient.GetDotX(0));
+    EXPECT_DOUBLE_EQ(500.0, m_orient.GetDotY(0));
 }
 
-TEST(OrientProcess, TouchLiftedEarlyCapturesNothingAndTheNextStartsOver)
+TEST_F(OrientRun, TouchLiftedEarlyCapturesNothingAndTheNextStartsOver)
 {
-    TempHome home(OrientXml("20"));
-    home.Enter();
-    COrientProcess orient("PlexaWorkZorvik");
-    ASSERT_TRUE(orient.Start(2, 1));
-    EXPECT_EQ(0, Touch(orient, 15, 700, 700));
-    orient.ResetPoint();
-    EXPECT_EQ(0, orient.GetCurDot());
-    EXPECT_EQ(29, Touch(orient, 29, 800, 900));
-    EXPECT_DOUBLE_EQ(800.0, orient.GetDotX(0));
-    EXPECT_DOUBLE_EQ(900.0, orient.GetDotY(0));
+    ASSERT_TRUE(m_orient.Start(2, 1));
+    EXPECT_EQ(0, Touch(m_orient, 15, 700, 700));
+    m_orient.ResetPoint();
+    EXPECT_EQ(0, m_orient.GetCurDot());
+    EXPECT_EQ(29, Touch(m_orient, 29, 800, 900));
+    EXPECT_DOUBLE_EQ(800.0, m_orient.GetDotX(0));
+    EXPECT_DOUBLE_EQ(900.0, m_orient.GetDotY(0));
 }
 
-TEST(OrientProcess, ReportsAfterAMarkAreIgnoredUntilThePenLifts)
+TEST_F(OrientRun, ReportsAfterAMarkAreIgnoredUntilThePenLifts)
 {
-    TempHome home(OrientXml("20"));
-    home.Enter();
-    COrientProcess orient("PlexaWorkZorvik");
-    ASSERT_TRUE(orient.Start(2, 1));
-    EXPECT_EQ(29, Touch(orient, 29, 100, 100));
-    EXPECT_EQ(0, Touch(orient, 200, 5000, 5000));
-    EXPECT_EQ(1, orient.GetCurDot());
-    EXPECT_DOUBLE_EQ(0.0, orient.GetDotX(1));
-    orient.ResetPoint();
+    ASSERT_TRUE(m_orient.Start(2, 1));
+    EXPECT_EQ(29, Touch(m_orient, 29, 100, 100));
+    EXPECT_EQ(0, Touch(m_orient, 200, 5000, 5000));
+    EXPECT_EQ(1, m_orient.GetCurDot());
+    EXPECT_DOUBLE_EQ(0.0, m_orient.GetDotX(1));
+    m_orient.ResetPoint();
     bool done = false;
-    EXPECT_EQ(29, Touch(orient, 29, 3000, 4000, &done));
+    EXPECT_EQ(29, Touch(m_orient, 29, 3000, 4000, &done));
     EXPECT_TRUE(done);
-    EXPECT_DOUBLE_EQ(100.0, orient.GetDotX(0));
-    EXPECT_DOUBLE_EQ(3000.0, orient.GetDotX(1));
+    EXPECT_DOUBLE_EQ(100.0, m_orient.GetDotX(0));
+    EXPECT_DOUBLE_EQ(3000.0, m_orient.GetDotX(1));
 }
 
-TEST(OrientProcess, ScreenRunStoresTheGridAndThenIgnoresReports)
+TEST_F(OrientRun, ScreenRunStoresTheGridAndThenIgnoresReports)
 {
-    TempHome home(OrientXml("20"));
-    home.Enter();
-    COrientProcess orient("PlexaWorkZorvik");
-    ASSERT_TRUE(orient.Start(4, 1));
+    ASSERT_TRUE(m_orient.Start(4, 1));
     const int marks[4][2] = {{1000, 500}, {1000, 32000}, {32000, 500}, {32000, 32001}};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(k == 3, Mark(orient, marks[k][0], marks[k][1])) << k;
-    EXPECT_EQ(4, orient.GetCurDot());
+        EXPECT_EQ(k == 3, Mark(m_orient, marks[k][0], marks[k][1])) << k;
+    EXPECT_EQ(4, m_orient.GetCurDot());
 
     const std::map<std::string, std::string> expected = {
         {"dotNum", "4"},
@@ -168,49 +166,43 @@ TEST(OrientProcess, ScreenRunStoresTheGridAndThenIgnoresReports)
         {"dot2", Pair(32000, 500)},
         {"dot3", Pair(32000, 32001)},
     };
-    EXPECT_EQ(expected, Attributes(home, "PlexaWorkZorvik", "coordinate"));
-    EXPECT_TRUE(Attributes(home, "PlexaWorkZorvik", "HOTKEY").empty());
-    EXPECT_TRUE(Attributes(home, "PlexaWorkLudo", "coordinate").empty());
+    EXPECT_EQ(expected, Attributes(m_home, "PlexaWorkZorvik", "coordinate"));
+    EXPECT_TRUE(Attributes(m_home, "PlexaWorkZorvik", "HOTKEY").empty());
+    EXPECT_TRUE(Attributes(m_home, "PlexaWorkLudo", "coordinate").empty());
 
     // Complete: nothing more is taken until the next start.
-    EXPECT_EQ(0, Touch(orient, 100, 7, 7));
-    EXPECT_EQ(4, orient.GetCurDot());
-    ASSERT_TRUE(orient.Start(1, 1));
-    EXPECT_EQ(0, orient.GetCurDot());
-    EXPECT_DOUBLE_EQ(0.0, orient.GetDotX(0));
-    EXPECT_TRUE(Mark(orient, 9, 9));
+    EXPECT_EQ(0, Touch(m_orient, 100, 7, 7));
+    EXPECT_EQ(4, m_orient.GetCurDot());
+    ASSERT_TRUE(m_orient.Start(1, 1));
+    EXPECT_EQ(0, m_orient.GetCurDot());
+    EXPECT_DOUBLE_EQ(0.0, m_orient.GetDotX(0));
+    EXPECT_TRUE(Mark(m_orient, 9, 9));
 }
 
-TEST(OrientProcess, SideKeyRunStoresTwoStripsOfFourteen)
+TEST_F(OrientRun, SideKeyRunStoresTwoStripsOfFourteen)
 {
-    TempHome home(OrientXml("20"));
-    home.Enter();
-    COrientProcess orient("PlexaWorkZorvik");
-    ASSERT_TRUE(orient.Start(4, 2));
+    ASSERT_TRUE(m_orient.Start(4, 2));
     const int marks[4][2] = {{100, 200}, {100, 1500}, {3000, 200}, {3000, 1500}};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(k == 3, Mark(orient, marks[k][0], marks[k][1])) << k;
+        EXPECT_EQ(k == 3, Mark(m_orient, marks[k][0], marks[k][1])) << k;
 
     std::map<std::string, std::string> expected;
     for (int i = 0; i < 14; ++i) {
         expected["key" + std::to_string(i)] = Pair(100, 200 + 100 * i);
         expected["key" + std::to_string(14 + i)] = Pair(3000, 200 + 100 * i);
     }
-    EXPECT_EQ(expected, Attributes(home, "PlexaWorkZorvik", "HOTKEY"));
-    EXPECT_TRUE(Attributes(home, "PlexaWorkZorvik", "coordinate").empty());
-    EXPECT_DOUBLE_EQ(3000.0, orient.GetDotX(27));
-    EXPECT_DOUBLE_EQ(1500.0, orient.GetDotY(27));
+    EXPECT_EQ(expected, Attributes(m_home, "PlexaWorkZorvik", "HOTKEY"));
+    EXPECT_TRUE(Attributes(m_home, "PlexaWorkZorvik", "coordinate").empty());
+    EXPECT_DOUBLE_EQ(3000.0, m_orient.GetDotX(27));
+    EXPECT_DOUBLE_EQ(1500.0, m_orient.GetDotY(27));
 }
 
-TEST(OrientProcess, SideKeyRunOfTwoMarksLeavesTheSecondStripAtZero)
+TEST_F(OrientRun, SideKeyRunOfTwoMarksLeavesTheSecondStripAtZero)
 {
-    TempHome home(OrientXml("20"));
-    home.Enter();
-    COrientProcess orient("PlexaWorkZorvik");
-    ASSERT_TRUE(orient.Start(2, 2));
-    EXPECT_FALSE(Mark(orient, 1300, 0));
-    EXPECT_TRUE(Mark(orient, 0, 1300));
-    const std::map<std::string, std::string> keys = Attributes(home, "PlexaWorkZorvik", "HOTKEY");
+    ASSERT_TRUE(m_orient.Start(2, 2));
+    EXPECT_FALSE(Mark(m_orient, 1300, 0));
+    EXPECT_TRUE(Mark(m_orient, 0, 1300));
+    const std::map<std::string, std::string> keys = Attributes(m_home, "PlexaWorkZorvik", "HOTKEY");
     ASSERT_EQ(28u, keys.size());
     EXPECT_EQ(Pair(1300, 0), keys.at("key0"));
     EXPECT_EQ(Pair(600, 700), keys.at("key7"));

@@ -128,11 +128,8 @@ protected:
     {
         if (m_rewriter > 0)
             StopRewriter(m_rewriter);
-        if (HasFailure()) {
-            const std::string out = m_driver.Output();
-            std::printf("--- driver (tail) ---\n%s\n",
-                        out.substr(out.size() > 6000 ? out.size() - 6000 : 0).c_str());
-        }
+        if (HasFailure())
+            PrintDriverTail(6000);
         m_driver.Stop();
     }
 

@@ -1,5 +1,6 @@
 // Config/devices.conf: which lines become table entries after the built-in
 // ones, and what the driver says about the others.
+#include "BoardBench.h"
 #include "BoardTraits.h"
 #include "DeviceTableFile.h"
 
@@ -94,10 +95,7 @@ TEST_P(DeviceTableLine, LoadsOrSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Lines, DeviceTableLine, ::testing::ValuesIn(kLines),
                          [](const ::testing::TestParamInfo<LineCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += isalnum((unsigned char)*p) ? *p : '_';
-                             return name;
+                             return testkit::AsTestName(info.param.name);
                          });
 
 TEST(DeviceTableFile, BadLinesAreNamedByNumberAndTheOthersStillLoad)

@@ -123,10 +123,7 @@ protected:
     {
         if (HasFailure() && m_companion) {
             std::printf("--- companion stand-in ---\n%s", Joined(m_companion->Lines()).c_str());
-            std::string out = m_driver.Output();
-            size_t keep = 6000;
-            std::printf("--- driver (tail) ---\n%s\n",
-                        out.substr(out.size() > keep ? out.size() - keep : 0).c_str());
+            PrintDriverTail(6000);
         }
         m_driver.Stop();
     }

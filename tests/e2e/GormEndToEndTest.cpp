@@ -61,12 +61,8 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            std::string out = m_driver.Output();
-            size_t keep = 6000;
-            std::printf("--- driver (tail) ---\n%s\n",
-                        out.substr(out.size() > keep ? out.size() - keep : 0).c_str());
-        }
+        if (HasFailure())
+            PrintDriverTail(6000);
         m_driver.Stop();
     }
 

@@ -136,11 +136,8 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::string out = m_driver.Output();
-            const size_t keep = 8000;
-            std::printf("--- driver (tail) ---\n%s\n--- camera status ---\n%s\n",
-                        out.substr(out.size() > keep ? out.size() - keep : 0).c_str(),
-                        testsupport::ReadFile(m_status).c_str());
+            PrintDriverTail(8000);
+            std::printf("--- camera status ---\n%s\n", testsupport::ReadFile(m_status).c_str());
         }
         m_driver.Stop();
         if (m_bExported)

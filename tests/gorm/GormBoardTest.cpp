@@ -3,11 +3,11 @@
 // packets of both pens, Gormet's pending release, split mode with pen 2 on
 // the companion's pointer and the soft keys of zone 2, and the commands.
 #include "GormTestBoard.h"
+#include "BoardBench.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 #include "CompanionListeners.h"
 
-#include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CPlexaApp.h"
 #include "CSidekeyProcess.h"
@@ -23,37 +23,12 @@ using namespace gormtest;
 using testkit::DualListener;
 using testkit::UdpListener;
 using testkit::RecordingMouse;
+using testkit::SetConfig;
 using Events = std::vector<std::string>;
 
 namespace {
 
 const char* const kPath = "/devices/usb1/1-1/1-1:1.0";
-
-void SetConfig(const char* section, const char* item, const char* attr, const char* value)
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    ASSERT_TRUE(cfg.WriteAttr(section, item, attr, value));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
-
-// Soft keys in two strips: keys 0..13 at x 100, keys 14..27 at x 3000, with
-// y 200, 300, ..., 1500.
-void EnableSoftKeys(const char* section)
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    double xy[56];
-    for (int i = 0; i < 28; ++i) {
-        xy[2 * i] = i < 14 ? 100.0 : 3000.0;
-        xy[2 * i + 1] = 200.0 + 100.0 * (i % 14);
-    }
-    ASSERT_TRUE(cfg.WriteDoublePairs(section, "HOTKEY", "key", 28, xy));
-    ASSERT_TRUE(cfg.WriteInt(section, "Flag", "Enable_Soft_Sidekey", 1));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
 
 class GormBoards : public ::testing::Test {
 protected:
@@ -62,10 +37,8 @@ protected:
         m_home.Enter();
         // Drags move exactly to the report (the recording injector reads
         // the Zorvik section).
-        for (const char* section : {"PlexaWorkGorm", "PlexaWorkGormet", "PlexaWorkZorvik"}) {
-            SetConfig(section, "Constants", "RC1", "1");
-            SetConfig(section, "Constants", "RC2", "0");
-        }
+        for (const char* section : {"PlexaWorkGorm", "PlexaWorkGormet", "PlexaWorkZorvik"})
+            testkit::SetExactDrags(section);
         ASSERT_TRUE(m_companion.Ok());
         wxGetApp().Bind(wxEVT_MENU, &GormBoards::OnStartSoftware, this, ID_START_SOFTWARE);
     }
@@ -88,26 +61,13 @@ protected:
         m_board = new testkit::FakeDevice(std::make_shared<testkit::FakeDeviceState>(), kPath,
                                           workType, hasHand);
         EXPECT_TRUE(work->Init(m_board));
-        m_mouse = new RecordingMouse();
-        m_mouse->LoadConstants();
-        work->m_pSidekey->SetPointer(m_mouse, [work](int& x, int& y) {
-            x = work->m_ptScreen.x;
-            y = work->m_ptScreen.y;
-        });
-        work->m_pMouseCtrl.reset(m_mouse);
+        m_mouse = testkit::GiveRecordingMouse(*work, testkit::KeyPointer::Screen);
         return work;
     }
 
-    ScreenPoint Screen(int bx, int by) const
-    {
-        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
-    }
+    ScreenPoint Screen(int bx, int by) const { return testkit::ScreenOf(*m_work, bx, by); }
 
-    std::string MoveTo(int bx, int by) const
-    {
-        ScreenPoint p = Screen(bx, by);
-        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
-    }
+    std::string MoveTo(int bx, int by) const { return testkit::MoveTo(*m_work, bx, by); }
 
     // What the side-key timer does 500 ms after a key began; then the codes
     // the companion received.
@@ -299,7 +259,7 @@ TEST_F(GormBoards, GormetCommands)
 TEST_F(GormBoards, GormetSplitModePutsPen2OnTheCompanionsPointerAndItsKeysInZone2)
 {
     DualListener dual;
-    EnableSoftKeys("PlexaWorkGormet");
+    testkit::EnableSoftKeyStrips("PlexaWorkGormet");
     CPlexaWorkGormet* w = Bind<CPlexaWorkGormet>(4);
     ASSERT_TRUE(w->Control(CONTROL_DUAL_SPLIT, dual.Port()));
 

@@ -3,11 +3,11 @@
 // to the timer, a touch that takes it back, and a pause after an eraser
 // guess that does not hold up the worker's stop.
 #include "GormTestBoard.h"
+#include "BoardBench.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 #include "CompanionListeners.h"
 
-#include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CPlexaApp.h"
 #include "CSidekeyProcess.h"
@@ -37,11 +37,7 @@ public:
     {
         if (!CPlexaWorkGormet::Init(dev))
             return false;
-        auto* mouse = new RecordingMouse();
-        mouse->LoadConstants();
-        m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
-        m_pMouseCtrl.reset(mouse);
-        g_mouse = mouse;
+        g_mouse = testkit::GiveRecordingMouse(*this, testkit::KeyPointer::Origin);
         return true;
     }
 };
@@ -146,14 +142,8 @@ TEST(GormetStop, ThePauseAfterAnEraserGuessEndsWhenTheWorkerIsStopped)
 {
     testsupport::TempHome home;
     home.Enter();
-    {
-        CConfigXML cfg;
-        ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-        cfg.WriteInt("PlexaWorkGormet", "DriverSet", "GESTURE_T", 1);
-        cfg.WriteInt("PlexaWorkGormet", "DriverSet", "VALUE1_T", 300);
-        ASSERT_TRUE(cfg.Save());
-        cfg.Close();
-    }
+    testkit::SetConfig("PlexaWorkGormet", "DriverSet", "GESTURE_T", 1);
+    testkit::SetConfig("PlexaWorkGormet", "DriverSet", "VALUE1_T", 300);
     g_bSoftConnected = false;
     auto board = std::make_shared<testkit::FakeDeviceState>();
     auto* work = new CPlexaWorkGormet();

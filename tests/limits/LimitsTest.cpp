@@ -64,11 +64,8 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            const std::string out = m_driver.Output();
-            std::printf("--- driver (tail) ---\n%s\n",
-                        out.substr(out.size() > 4000 ? out.size() - 4000 : 0).c_str());
-        }
+        if (HasFailure())
+            PrintDriverTail(4000);
         m_driver.Stop();
     }
 

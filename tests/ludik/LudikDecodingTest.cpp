@@ -3,6 +3,7 @@
 // reports, the split decisions, Ludax's id following and the members' tool
 // rules; and the virtual boards' reports as the driver reads them.
 #include "BoardTypes.h"
+#include "ContactRecordBytes.h"
 #include "FullTouch.h"
 #include "LudikReport.h"
 #include "LudikTool.h"
@@ -17,23 +18,7 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-void Put16(Bytes& r, int at, int v)
-{
-    r[at] = (unsigned char)(v & 0xFF);
-    r[at + 1] = (unsigned char)(v >> 8);
-}
-
-void PutRecord(Bytes& r, int i, int status, int id, int x, int y, int a = 0, int b = 0)
-{
-    const int at = 1 + 10 * i;
-    r[at] = (unsigned char)status;
-    r[at + 1] = (unsigned char)id;
-    Put16(r, at + 2, x);
-    Put16(r, at + 4, y);
-    Put16(r, at + 6, a);
-    Put16(r, at + 8, b);
-}
+using testkit::PutRecord;
 
 std::string Steps(const SplitPlan& p)
 {

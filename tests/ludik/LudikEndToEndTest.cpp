@@ -10,10 +10,6 @@
 #include "CConversionBase.h"
 #include "VirtualUsb.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,24 +23,6 @@ namespace {
 
 const int kBindMs = 20000;
 
-vusb::Bytes Padded(const vusb::Bytes& head)
-{
-    vusb::Bytes c(64, 0);
-    std::copy(head.begin(), head.end(), c.begin());
-    return c;
-}
-
-void SendToDriver(const std::string& text)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9999);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, text.data(), text.size(), 0, (sockaddr*)&to, sizeof to);
-    close(fd);
-}
-
 class LudikEndToEnd : public DriverWorld {
 protected:
     void SetUp() override
@@ -54,13 +32,6 @@ protected:
         conf << "# the Ludik family\n"
              << "4c55 1104 1 0 12\n4c55 1106 1 0 12\n4c55 1115 1 0 15\n4c55 1114 1 0 14\n"
              << "4c55 1113 1 0 13\n4c55 1110 1 0 10\n4c55 1127 1 0 27\n";
-    }
-
-    ScreenPoint Screen(const char* section, int bx, int by) const
-    {
-        std::unique_ptr<CConversionBase> conv = CreateConversion(section, "coordinate");
-        conv->Init();
-        return conv->Convert(BoardPoint{(double)bx, (double)by});
     }
 
     // Plugged while the driver runs; bound as work type `workType` for the
@@ -80,7 +51,7 @@ protected:
     {
         const std::string start = "#ZQ@StartDual@" + std::to_string(port);
         for (int i = 0; i < 10; ++i) {
-            SendToDriver(start);
+            testkit::UdpListener::Send(start);
             if (m_driver.WaitForOutput("**Quendor**OnRecv>>" + start, 1000, times))
                 return true;
         }

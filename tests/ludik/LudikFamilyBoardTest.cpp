@@ -3,12 +3,13 @@
 // would not send) and fed to the worker as its loop would, pointer
 // primitives recorded, codes and dual records received where the companion
 // software listens.
+#include "BoardBench.h"
 #include "BoardTypes.h"
 #include "CompanionListeners.h"
+#include "ContactRecordBytes.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 
-#include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CPlexaApp.h"
 #include "CPlexaWorkLudax.h"
@@ -26,7 +27,10 @@
 
 using testkit::DualListener;
 using testkit::FakeDevice;
+using testkit::PutRecord;
 using testkit::RecordingMouse;
+using testkit::SetConfig;
+using testkit::StatesOf;
 using testkit::UdpListener;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
@@ -54,33 +58,6 @@ private:
     std::shared_ptr<std::vector<Bytes>> m_features;
 };
 
-void Put16(Bytes& r, int at, int v)
-{
-    r[at] = (unsigned char)(v & 0xFF);
-    r[at + 1] = (unsigned char)(v >> 8);
-}
-
-// Record i of a 64-byte report: status, id, x, y, size values a and b.
-void PutRecord(Bytes& r, int i, int status, int id, int x, int y, int a = 0, int b = 0)
-{
-    const int at = 1 + 10 * i;
-    r[at] = (unsigned char)status;
-    r[at + 1] = (unsigned char)id;
-    Put16(r, at + 2, x);
-    Put16(r, at + 4, y);
-    Put16(r, at + 6, a);
-    Put16(r, at + 8, b);
-}
-
-void SetConfig(const char* section, const char* item, const char* attr, const char* value)
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    ASSERT_TRUE(cfg.WriteAttr(section, item, attr, value));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
-
 // The virtual board of a work type.
 const char* BoardOf(int workType)
 {
@@ -105,25 +82,14 @@ std::set<int> Users(const std::vector<Record>& records)
     return users;
 }
 
-std::vector<int> StatesOf(const std::vector<Record>& records, int user)
-{
-    std::vector<int> s;
-    for (const Record& r : records)
-        if (r[1] == user)
-            s.push_back(r[2]);
-    return s;
-}
-
 class LudikBoard : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_home.Enter();
         g_bSoftConnected = false;
-        for (const char* s : {"PlexaWorkLudik", "PlexaWorkLudax", "PlexaWorkLudobrin"}) {
-            SetConfig(s, "Constants", "RC1", "1");
-            SetConfig(s, "Constants", "RC2", "0");
-        }
+        for (const char* s : {"PlexaWorkLudik", "PlexaWorkLudax", "PlexaWorkLudobrin"})
+            testkit::SetExactDrags(s);
     }
     void TearDown() override
     {
@@ -137,18 +103,12 @@ protected:
         ASSERT_NE(m_work, nullptr);
         m_device = new FeatureDevice(vusb::Board(BoardOf(workType)), m_features);
         ASSERT_TRUE(m_work->Init(m_device));
-        m_mouse = new RecordingMouse(m_work->m_strWorkType);
-        m_mouse->LoadConstants();
-        m_work->m_pMouseCtrl.reset(m_mouse);
+        m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::Untold,
+                                              m_work->m_strWorkType);
         m_mouse->Take();
     }
 
-    void Feed(const Bytes& r)
-    {
-        std::fill(m_work->m_pData.get(), m_work->m_pData.get() + 64, 0);
-        std::copy(r.begin(), r.end(), m_work->m_pData.get());
-        m_work->ProcessReport((int)r.size());
-    }
+    void Feed(const Bytes& r) { testkit::FeedReport(*m_work, r); }
     void FeedAll(const std::vector<Bytes>& reports)
     {
         for (const Bytes& r : reports)
@@ -164,15 +124,8 @@ protected:
         return Frame({vusb::Contact{1, x, y, w, h, touching}}).at(0);
     }
 
-    ScreenPoint Screen(int bx, int by) const
-    {
-        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
-    }
-    std::string MoveTo(int bx, int by) const
-    {
-        ScreenPoint p = Screen(bx, by);
-        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
-    }
+    ScreenPoint Screen(int bx, int by) const { return testkit::ScreenOf(*m_work, bx, by); }
+    std::string MoveTo(int bx, int by) const { return testkit::MoveTo(*m_work, bx, by); }
     // A board x whose screen x is `sx` (at board y `by`).
     int BoardXAt(int sx, int by) const
     {
@@ -720,19 +673,6 @@ TEST_F(LudikBoard, ACountOf255IsBoundedByRecordsTrackerAndSlots)
 TEST_F(LudikBoard, SoftKeysTakeTheReportBeforeTouchesAndLatchOncePerTouch)
 {
     // Keys 0..13 at board x 100, 14..27 at x 3000, y 200, 300, ... 1500.
-    auto enableKeys = [](const char* section) {
-        CConfigXML cfg;
-        ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-        double xy[56];
-        for (int i = 0; i < 28; ++i) {
-            xy[2 * i] = i < 14 ? 100.0 : 3000.0;
-            xy[2 * i + 1] = 200.0 + 100.0 * (i % 14);
-        }
-        ASSERT_TRUE(cfg.WriteDoublePairs(section, "HOTKEY", "key", 28, xy));
-        ASSERT_TRUE(cfg.WriteInt(section, "Flag", "Enable_Soft_Sidekey", 1));
-        ASSERT_TRUE(cfg.Save());
-        cfg.Close();
-    };
     struct Case {
         int workType;
         const char* section;
@@ -746,7 +686,7 @@ TEST_F(LudikBoard, SoftKeysTakeTheReportBeforeTouchesAndLatchOncePerTouch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.workType) + (c.keyUnderContact1 ? " contact 1" : " contact 0"));
-        enableKeys(c.section);
+        testkit::EnableSoftKeyStrips(c.section);
         Bind(c.workType);
         const bool ludax = c.workType == 10;
         auto report = [&](bool touching) {

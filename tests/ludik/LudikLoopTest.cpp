@@ -2,6 +2,8 @@
 // never again while the board is silent, reports taken as they come while the
 // main thread switches modes and its touch-up timer releases the pointer,
 // reads of another length left alone, and a clean stop.
+#include "BoardBench.h"
+#include "DriverProcess.h"
 #include "BoardTypes.h"
 #include "CompanionListeners.h"
 #include "FakeDevice.h"
@@ -9,46 +11,18 @@
 
 #include "CPlexaWorkLudik16.h"
 #include "CPlexaWorkLudobrin.h"
-#include "CSidekeyProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
-
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-// Binds `work` to `board` with a recording pointer and starts its thread.
-RecordingMouse* Start(CPlexaWorkLudikFamily* work, FakeDevice* board)
-{
-    EXPECT_TRUE(work->Init(board));
-    auto* mouse = new RecordingMouse(work->m_strWorkType);
-    mouse->LoadConstants();
-    work->m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
-    work->m_pMouseCtrl.reset(mouse);
-    EXPECT_EQ(work->Create(), wxTHREAD_NO_ERROR);
-    EXPECT_EQ(work->Run(), wxTHREAD_NO_ERROR);
-    return mouse;
-}
-
-} // namespace
+using testkit::StartLoop;
+using testkit::WaitUntil;
 
 TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
 {
@@ -58,10 +32,11 @@ TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
     ASSERT_TRUE(dual.Ok());
     auto* work = new CPlexaWorkLudik16();
     auto* board = new FakeDevice(vusb::Board("ludik16"));
-    RecordingMouse* mouse = Start(work, board);
+    RecordingMouse* mouse = StartLoop(*work, board, work->m_strWorkType);
+    ASSERT_NE(mouse, nullptr);
 
     // The start command, once: a silent board does not get it again.
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 1; }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Writes().size() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(board->Writes().size(), 1u);
 
@@ -87,14 +62,14 @@ TEST(LudikLoop, TakesReportsWhileTheMainThreadSwitchesModesAndReleases)
         if (i % 8 == 0)
             board->Frame(thirteen);
     }
-    bool drained = WaitFor([&] { return board->Drained(); }, 10000);
+    bool drained = WaitUntil(10000, [&] { return board->Drained(); });
     stop = true;
     main.join();
     ASSERT_TRUE(drained);
     // The last frame lifts everything, in whatever mode the board is left.
     work->Control(10, 0);
     board->Frame({{1, 8000, 8000, 0, 0, false}});
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Drained(); }));
     auto events = mouse->Take();
     ASSERT_FALSE(events.empty());
     int downs = 0, ups = 0;
@@ -115,8 +90,9 @@ TEST(LudikLoop, LudobrinTakesOnlySevenByteReads)
     home.Enter();
     auto* work = new CPlexaWorkLudobrin();
     auto* board = new FakeDevice(vusb::Board("ludobrin"));
-    RecordingMouse* mouse = Start(work, board);
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 1; }, 5000));
+    RecordingMouse* mouse = StartLoop(*work, board, work->m_strWorkType);
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Writes().size() >= 1; }));
 
     // A 64-byte report of a contact is not its report; a 7-byte one is.
     vusb::Bytes wide(64, 0);
@@ -126,11 +102,11 @@ TEST(LudikLoop, LudobrinTakesOnlySevenByteReads)
     wide[4] = 0x40;
     wide[5] = 0x1F;
     board->QueueReport(wide);
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Drained(); }));
     EXPECT_TRUE(mouse->Take().empty());
     board->Frame({{1, 8000, 8000, 0, 0, true}});
     board->Frame({{1, 8000, 8000, 0, 0, false}});
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Drained(); }));
     auto events = mouse->Take();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1], "down1");

@@ -4,11 +4,12 @@
 // recognition and the threshold measurement. Pointer primitives are
 // recorded; what the companion would be told is recorded by the test class.
 #include "LudoFrame.h"
+#include "LudoPackets.h"
+#include "BoardBench.h"
 #include "BoardTypes.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 
-#include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CPlexaWorkLudo.h"
 #include "TestSupport.h"
@@ -38,16 +39,8 @@ const char* const kSection = "PlexaWorkLudo";
 
 Bytes Packet(unsigned char kind, int x1, int ax, int x2, int bx, int y1, int ay, int y2, int by)
 {
-    Bytes p(ludo::PACKET_LEN, 0);
-    p[0] = 0xEE;
-    p[1] = 0xCC;
-    p[2] = kind;
-    p[3] = x1 >> 8, p[4] = x1 & 0xFF, p[5] = ax;
-    p[6] = x2 >> 8, p[7] = x2 & 0xFF, p[8] = bx;
-    p[9] = y1 >> 8, p[10] = y1 & 0xFF, p[11] = ay;
-    p[12] = y2 >> 8, p[13] = y2 & 0xFF, p[14] = by;
-    p[15] = ludo::Checksum(p.data());
-    return p;
+    ludotest::Packet p = ludotest::Report(kind, x1, ax, x2, bx, y1, ay, y2, by);
+    return Bytes(p.begin(), p.end());
 }
 
 // A touch of kind `kind` at edges (x, y) with a span of `size` on x, so its
@@ -59,10 +52,8 @@ Bytes Touch(unsigned char kind, int x, int y, int size = 4)
 
 Bytes Reply(unsigned char kind, unsigned char b3 = 0, unsigned char b4 = 0, unsigned char b5 = 0)
 {
-    Bytes p(ludo::PACKET_LEN, 0);
-    p[0] = 0xEE, p[1] = 0xCC, p[2] = kind, p[3] = b3, p[4] = b4, p[5] = b5;
-    p[15] = ludo::Checksum(p.data());
-    return p;
+    ludotest::Packet p = ludotest::Reply(kind, b3, b4, b5);
+    return Bytes(p.begin(), p.end());
 }
 
 Bytes Command(unsigned char code, unsigned char p1 = 0, unsigned char p2 = 0)
@@ -139,11 +130,7 @@ protected:
 
     void SetConfig(const char* item, const char* attr, const char* value)
     {
-        CConfigXML cfg;
-        ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-        ASSERT_TRUE(cfg.WriteAttr(kSection, item, attr, value));
-        ASSERT_TRUE(cfg.Save());
-        cfg.Close();
+        testkit::SetConfig(kSection, item, attr, value);
     }
 
     // A new worker and board; the board answers the handshake as the virtual
@@ -162,9 +149,7 @@ protected:
     {
         Create();
         ASSERT_TRUE(m_work->Init(m_board));
-        m_mouse = new RecordingMouse();
-        m_mouse->LoadConstants();
-        m_work->m_pMouseCtrl.reset(m_mouse);
+        m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::Untold);
     }
 
     // One report through the base loop's checks and dispatch.
@@ -180,11 +165,7 @@ protected:
         }
     }
 
-    std::string MoveTo(double bx, double by) const
-    {
-        ScreenPoint p = m_work->m_pConversion->Convert(BoardPoint{bx, by});
-        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
-    }
+    std::string MoveTo(double bx, double by) const { return testkit::MoveTo(*m_work, bx, by); }
 
     TempHome m_home;
     TestLudo* m_work = nullptr;

@@ -3,6 +3,7 @@
 // second user's pointer arrives where the companion's dual-user port would
 // listen. The calibration is four dots at 1.5 times their screen marks, so
 // a board point maps to about two thirds of itself.
+#include "BoardBench.h"
 #include "CompanionListeners.h"
 #include "RecordingMouse.h"
 
@@ -57,14 +58,7 @@ protected:
         g_bSoftConnected = false;
         m_work = new CPlexaWorkPell();
         ASSERT_TRUE(m_work->Init(new CDeviceCam(DeviceInfo{0x9001, 0x1d6b, 3, 0, nullptr, 17, 0})));
-        m_mouse = new RecordingMouse();
-        m_mouse->LoadConstants();
-        CPlexaWorkPell* w = m_work;
-        m_work->m_pSidekey->SetPointer(m_mouse, [w](int& x, int& y) {
-            x = w->m_ptScreen.x;
-            y = w->m_ptScreen.y;
-        });
-        m_work->m_pMouseCtrl.reset(m_mouse);
+        m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::Screen);
     }
     void TearDown() override
     {

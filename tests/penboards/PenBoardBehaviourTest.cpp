@@ -2,6 +2,7 @@
 // packets go through the board's checks and dispatch, the pointer primitives
 // are recorded, the soft-key process reports what it runs on the console and
 // the codes sent to the companion arrive on its UDP port.
+#include "BoardBench.h"
 #include "BoardTypes.h"
 #include "CompanionListeners.h"
 #include "FakeDevice.h"
@@ -26,6 +27,7 @@
 
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
+using testkit::SetConfig;
 using testkit::UdpListener;
 using Events = std::vector<std::string>;
 using Packet = std::array<unsigned char, 8>;
@@ -69,31 +71,6 @@ Packet Sabu(int a, int d, int event, int quality)
     return Eight(vusb::SabuPenReport(a, d, (uint8_t)event, (uint8_t)quality));
 }
 
-void SetConfig(const char* section, const char* item, const char* attr, int value)
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    ASSERT_TRUE(cfg.WriteInt(section, item, attr, value));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
-
-// Soft keys: keys 0..13 at x 100, keys 14..27 at x 3000, y 200, 300, ...
-void EnableSoftKeys(const char* section)
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    double xy[56];
-    for (int i = 0; i < 28; ++i) {
-        xy[2 * i] = i < 14 ? 100.0 : 3000.0;
-        xy[2 * i + 1] = 200.0 + 100.0 * (i % 14);
-    }
-    ASSERT_TRUE(cfg.WriteDoublePairs(section, "HOTKEY", "key", 28, xy));
-    ASSERT_TRUE(cfg.WriteInt(section, "Flag", "Enable_Soft_Sidekey", 1));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
-
 // The virtual board each class is tested on.
 template <class Board> const char* VirtualBoard();
 template <> const char* VirtualBoard<CPlexaWorkMelkat>() { return "melkat"; }
@@ -119,19 +96,12 @@ protected:
         FakeDevice* dev = new FakeDevice(vusb::Board(VirtualBoard<Board>()));
         dev->m_bHasHand = hasHand;
         ASSERT_TRUE(m_work->Init(dev));
-        m_mouse = new RecordingMouse();
-        m_mouse->LoadConstants();
+        m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::NoPoint);
         // Drags move exactly to the report, so each position shows.
         m_mouse->SetSmoothing(1, 0);
-        m_work->m_pSidekey->SetPointer(m_mouse, nullptr);
-        m_work->m_pMouseCtrl.reset(m_mouse);
     }
 
-    std::string MoveTo(double bx, double by) const
-    {
-        ScreenPoint p = m_work->m_pConversion->Convert(BoardPoint{bx, by});
-        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
-    }
+    std::string MoveTo(double bx, double by) const { return testkit::MoveTo(*m_work, bx, by); }
 
     // What the soft-key process ran while `feed` went on.
     template <class F> std::string KeysRun(F feed)
@@ -282,7 +252,7 @@ TEST_F(MelkatBoard, PenSettingsPickTheButtonCodes)
 
 TEST_F(MelkatBoard, SideKeysBelongToTheirPenInDualMode)
 {
-    EnableSoftKeys(Section());
+    testkit::EnableSoftKeyStrips(Section());
     ASSERT_NO_FATAL_FAILURE(Bind());
     struct Case {
         const char* what;

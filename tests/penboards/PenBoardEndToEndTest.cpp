@@ -39,12 +39,8 @@ class PenBoardEndToEnd : public DriverWorld {
 protected:
     void TearDown() override
     {
-        if (HasFailure()) {
-            std::string out = m_driver.Output();
-            size_t keep = 4000;
-            std::printf("--- driver (tail) ---\n%s\n",
-                        out.substr(out.size() > keep ? out.size() - keep : 0).c_str());
-        }
+        if (HasFailure())
+            PrintDriverTail(4000);
         m_driver.Stop();
     }
 

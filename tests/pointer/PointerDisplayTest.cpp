@@ -29,14 +29,9 @@ TEST_F(PointerTest, DisplayOpensOnceAndClosesWithItsLines)
     // Closed: the primitives send nothing.
     mouse->MouseEvent(30, 40, MOUSE_DOWN);
     mouse->MouseEvent(30, 40, MOUSE_UP);
-    m_recorder.InjectMotion(kMarkX, kMarkY);
-    bool found = false;
-    EXPECT_EQ("", XEventRecorder::Format(m_recorder.CollectUntil(kMarkX, kMarkY, 3000, &found)));
-    EXPECT_TRUE(found);
+    EXPECT_EQ("", DrainFromOutside());
 
-    testing::internal::CaptureStdout();
-    mouse.reset();
-    EXPECT_EQ("In CloseDisplay()\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("In CloseDisplay()\n", PrintedByDestroying(mouse));
 }
 
 TEST_F(PointerTest, DestructionClosesTheDisplayWithoutReleasingTheButton)
@@ -44,14 +39,8 @@ TEST_F(PointerTest, DestructionClosesTheDisplayWithoutReleasingTheButton)
     auto mouse = Make(kSlow);
     mouse->MouseEvent(250, 260, MOUSE_DOWN);
     EXPECT_EQ("M250,260 P1", Drain(*mouse));
-    testing::internal::CaptureStdout();
-    mouse.reset();
-    EXPECT_EQ("In CloseDisplay()\n[Server]........display closed!\n",
-              testing::internal::GetCapturedStdout());
-    m_recorder.InjectMotion(kMarkX, kMarkY);
-    bool found = false;
-    EXPECT_EQ("", XEventRecorder::Format(m_recorder.CollectUntil(kMarkX, kMarkY, 3000, &found)));
-    EXPECT_TRUE(found);
+    EXPECT_EQ("In CloseDisplay()\n[Server]........display closed!\n", PrintedByDestroying(mouse));
+    EXPECT_EQ("", DrainFromOutside());
     // Leave the server's button 1 up for the tests that follow.
     std::unique_ptr<CMouseCtrlBase> other(CreateMouseCtrl(kSlow));
     other->LeftUp();
@@ -81,14 +70,9 @@ TEST_F(PointerTest, WithoutDisplayNothingIsSentAndEverythingWorks)
     EXPECT_EQ(0, mouse->MoveTo(1, 1));
     EXPECT_EQ(0, mouse->LeftPress());
 
-    m_recorder.InjectMotion(kMarkX, kMarkY);
-    bool found = false;
-    EXPECT_EQ("", XEventRecorder::Format(m_recorder.CollectUntil(kMarkX, kMarkY, 3000, &found)));
-    EXPECT_TRUE(found);
+    EXPECT_EQ("", DrainFromOutside());
 
-    testing::internal::CaptureStdout();
-    mouse.reset();
-    EXPECT_EQ("In CloseDisplay()\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("In CloseDisplay()\n", PrintedByDestroying(mouse));
 }
 
 TEST_F(PointerTest, LeftPressPressesLikeLeftDown)

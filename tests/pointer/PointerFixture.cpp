@@ -69,6 +69,15 @@ std::vector<XRecordedEvent> PointerTest::DrainEvents(CMouseCtrlBase& mouse)
     return events;
 }
 
+std::string PointerTest::DrainFromOutside()
+{
+    m_recorder.InjectMotion(kMarkX, kMarkY);
+    bool found = false;
+    std::vector<XRecordedEvent> events = m_recorder.CollectUntil(kMarkX, kMarkY, 3000, &found);
+    EXPECT_TRUE(found) << "the fence motion never arrived";
+    return XEventRecorder::Format(events);
+}
+
 std::string PointerTest::Drain(CMouseCtrlBase& mouse)
 {
     return XEventRecorder::Format(DrainEvents(mouse));

@@ -41,6 +41,16 @@ protected:
     // Everything the server received from `mouse` since the last call.
     std::string Drain(CMouseCtrlBase& mouse);
     std::vector<XRecordedEvent> DrainEvents(CMouseCtrlBase& mouse);
+    // Everything the server received before a fence motion this test sends
+    // itself, for an injector that may send nothing (closed, no display).
+    std::string DrainFromOutside();
+    // What destroying the injector printed.
+    template <class Mouse> static std::string PrintedByDestroying(std::unique_ptr<Mouse>& mouse)
+    {
+        testing::internal::CaptureStdout();
+        mouse.reset();
+        return testing::internal::GetCapturedStdout();
+    }
 
     std::unique_ptr<testsupport::TempHome> m_home;
     XEventRecorder m_recorder;

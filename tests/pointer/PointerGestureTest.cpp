@@ -3,32 +3,84 @@
 // variants.
 #include "PointerFixture.h"
 
+#include <array>
 #include <chrono>
 #include <ostream>
+#include <vector>
 
 namespace pointertest {
 namespace {
 
-TEST_F(PointerTest, PressThenDragTrailsThePen)
+// Reports through one variant with kSlow's settings; what the server received
+// is drained after each batch.
+struct DragBatch {
+    std::vector<std::array<int, 3>> reports; // x, y, action
+    const char* drained;
+};
+
+struct DragCase {
+    const char* what;
+    Variant variant;
+    std::vector<DragBatch> batches;
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) { *os << VariantName(c.variant) << ": " << c.what; }
+
+class DragTable : public PointerTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(DragTable, DrainsWhatEachBatchSent)
 {
+    const DragCase& c = GetParam();
     auto mouse = Make(kSlow);
-    mouse->MouseEvent(100, 100, MOUSE_DOWN);
-    EXPECT_EQ("M100,100 P1", Drain(*mouse));
-    // 40 % of the way from the last output to each report, truncated.
-    mouse->MouseEvent(200, 100, MOUSE_DOWN);
-    EXPECT_EQ("M140,100", Drain(*mouse));
-    mouse->MouseEvent(200, 100, MOUSE_DOWN);
-    EXPECT_EQ("M164,100", Drain(*mouse));
-    mouse->MouseEvent(165, 51, MOUSE_DOWN); // 164.4, 80.4
-    EXPECT_EQ("M164,80", Drain(*mouse));
-    mouse->MouseEvent(0, 0, MOUSE_UP);
-    EXPECT_EQ("R1", Drain(*mouse));
-    // The next contact lands where it touches, unsmoothed.
-    mouse->MouseEvent(700, 300, MOUSE_DOWN);
-    EXPECT_EQ("M700,300 P1", Drain(*mouse));
-    mouse->MouseEvent(0, 0, MOUSE_UP);
-    EXPECT_EQ("R1", Drain(*mouse));
+    for (size_t i = 0; i < c.batches.size(); ++i) {
+        for (const std::array<int, 3>& r : c.batches[i].reports)
+            Send(*mouse, c.variant, r[0], r[1], r[2]);
+        EXPECT_EQ(c.batches[i].drained, Drain(*mouse)) << "batch " << i;
+    }
 }
+
+const int D = MOUSE_DOWN;
+const int U = MOUSE_UP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, DragTable,
+    ::testing::Values(
+        DragCase{"a press, then a drag trailing the pen",
+                 PLAIN,
+                 {{{{100, 100, D}}, "M100,100 P1"},
+                  // 40 % of the way from the last output to each report, truncated.
+                  {{{200, 100, D}}, "M140,100"},
+                  {{{200, 100, D}}, "M164,100"},
+                  {{{165, 51, D}}, "M164,80"}, // 164.4, 80.4
+                  {{{0, 0, U}}, "R1"},
+                  // The next contact lands where it touches, unsmoothed.
+                  {{{700, 300, D}}, "M700,300 P1"},
+                  {{{0, 0, U}}, "R1"}}},
+        DragCase{"two-stage smoothing, reset by the release",
+                 SMOOTH,
+                 {{{{100, 100, D}}, "M100,100 P1"},
+                  {{{200, 100, D},  // first stage starts
+                    {200, 100, D},  // second stage starts
+                    {300, 200, D},  // (220, 120), then (210, 110)
+                    {300, 200, D}}, // (236, 136), then (223, 123)
+                   "M200,100 M200,100 M210,110 M223,123"},
+                  {{{300, 200, U}}, "R1"},
+                  // The release reset both stages: the next drag starts unsmoothed.
+                  {{{800, 800, D}, {900, 700, D}}, "M800,800 P1 M900,700"},
+                  {{{900, 700, U}}, "R1"}}},
+        DragCase{"three-point filtering, started over after the release",
+                 FILTERED,
+                 {{{{90, 90, D}}, "M90,90 P1"},
+                  {{{100, 100, D},  // passed straight through
+                    {110, 120, D},  // first smoothed point as is
+                    {120, 130, D},  // halfway to the stored one
+                    {131, 141, D},  // half new, a quarter each of two
+                    {140, 150, D}},
+                   "M100,100 M110,120 M115,125 M123,133 M130,140"},
+                  {{{140, 150, U}}, "R1"},
+                  // After the release the filter starts over.
+                  {{{400, 400, D}, {410, 420, D}, {430, 440, D}}, "M400,400 P1 M410,420 M430,440"},
+                  {{{430, 440, U}}, "R1"}}}));
 
 TEST_F(PointerTest, LongPressRightClicksOnceThenMovesWithoutButton)
 {
@@ -178,48 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{SMOOTH, true, 6, ""},
         ActionCase{FILTERED, true, 99, ""},
         ActionCase{PLAIN, true, 0x7fffffff, ""}));
-
-TEST_F(PointerTest, TwoStageSmoothingAndItsReset)
-{
-    auto mouse = Make(kSlow);
-    mouse->MouseEventSmooth(100, 100, MOUSE_DOWN);
-    EXPECT_EQ("M100,100 P1", Drain(*mouse));
-    mouse->MouseEventSmooth(200, 100, MOUSE_DOWN); // first stage starts
-    mouse->MouseEventSmooth(200, 100, MOUSE_DOWN); // second stage starts
-    mouse->MouseEventSmooth(300, 200, MOUSE_DOWN); // (220, 120), then (210, 110)
-    mouse->MouseEventSmooth(300, 200, MOUSE_DOWN); // (236, 136), then (223, 123)
-    EXPECT_EQ("M200,100 M200,100 M210,110 M223,123", Drain(*mouse));
-    mouse->MouseEventSmooth(300, 200, MOUSE_UP);
-    EXPECT_EQ("R1", Drain(*mouse));
-    // The release reset both stages: the next drag starts unsmoothed.
-    mouse->MouseEventSmooth(800, 800, MOUSE_DOWN);
-    mouse->MouseEventSmooth(900, 700, MOUSE_DOWN);
-    EXPECT_EQ("M800,800 P1 M900,700", Drain(*mouse));
-    mouse->MouseEventSmooth(900, 700, MOUSE_UP);
-    EXPECT_EQ("R1", Drain(*mouse));
-}
-
-TEST_F(PointerTest, FilteredThreePointSmoothing)
-{
-    auto mouse = Make(kSlow);
-    mouse->MouseEventFiltered(90, 90, MOUSE_DOWN);
-    EXPECT_EQ("M90,90 P1", Drain(*mouse));
-    mouse->MouseEventFiltered(100, 100, MOUSE_DOWN); // passed straight through
-    mouse->MouseEventFiltered(110, 120, MOUSE_DOWN); // first smoothed point as is
-    mouse->MouseEventFiltered(120, 130, MOUSE_DOWN); // halfway to the stored one
-    mouse->MouseEventFiltered(131, 141, MOUSE_DOWN); // half new, a quarter each of two
-    mouse->MouseEventFiltered(140, 150, MOUSE_DOWN);
-    EXPECT_EQ("M100,100 M110,120 M115,125 M123,133 M130,140", Drain(*mouse));
-    mouse->MouseEventFiltered(140, 150, MOUSE_UP);
-    EXPECT_EQ("R1", Drain(*mouse));
-    // After the release the filter starts over.
-    mouse->MouseEventFiltered(400, 400, MOUSE_DOWN);
-    mouse->MouseEventFiltered(410, 420, MOUSE_DOWN);
-    mouse->MouseEventFiltered(430, 440, MOUSE_DOWN);
-    EXPECT_EQ("M400,400 P1 M410,420 M430,440", Drain(*mouse));
-    mouse->MouseEventFiltered(430, 440, MOUSE_UP);
-    EXPECT_EQ("R1", Drain(*mouse));
-}
 
 TEST_F(PointerTest, FilteredHoldModeMovesOnOneReportInFour)
 {

@@ -125,9 +125,7 @@ TEST(SettingsSave, AsTheSessionUser)
         EXPECT_EQ(before.gid, after.gid) << "the settings' group lost the file";
         EXPECT_EQ("config.xml", ListDir(dataDir)) << "a temporary file was left behind";
         if (c.viaLink) {
-            struct stat st;
-            ASSERT_EQ(0, lstat(path.c_str(), &st));
-            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+            EXPECT_TRUE(IsLink(path)) << "the link was replaced by a file";
         }
     }
 }

@@ -101,9 +101,7 @@ TEST(SettingsCheck, ReplacesWhatIsMissingOrBroken)
             break;
         }
         if (c.viaLink) {
-            struct stat st;
-            ASSERT_EQ(0, lstat(path.c_str(), &st));
-            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+            EXPECT_TRUE(IsLink(path)) << "the link was replaced";
         }
     }
 }

@@ -102,6 +102,12 @@ ino_t InodeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+bool IsLink(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string ListDir(const std::string& dir)
 {
     std::vector<std::string> names;

@@ -42,6 +42,8 @@ private:
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 ino_t InodeOf(const std::string& path);
+// `path` is there and is a symbolic link (whether or not it leads anywhere).
+bool IsLink(const std::string& path);
 // Names in `dir`, sorted, "." and ".." left out.
 std::string ListDir(const std::string& dir);
 

@@ -117,6 +117,15 @@ bool UdpListener::Send(const std::string& data, const char* address, int port)
     return n == static_cast<ssize_t>(data.size());
 }
 
+std::vector<int> StatesOf(const std::vector<DualRecord>& records, int user)
+{
+    std::vector<int> states;
+    for (const DualRecord& r : records)
+        if (r[1] == user)
+            states.push_back(r[2]);
+    return states;
+}
+
 DualListener::DualListener(int port, int backlog)
     : m_listen(::socket(AF_INET, SOCK_STREAM, 0)), m_conn(-1), m_port(0)
 {

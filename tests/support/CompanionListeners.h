@@ -54,6 +54,9 @@ private:
 
 using DualRecord = std::array<int, 5>;
 
+// The states (field 2) of the records of user slot `user` (field 1), in order.
+std::vector<int> StatesOf(const std::vector<DualRecord>& records, int user);
+
 // A TCP listener on 127.0.0.1 standing for the companion's dual-user port.
 class DualListener {
 public:

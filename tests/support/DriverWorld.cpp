@@ -2,6 +2,7 @@
 
 #include "CConfigXML.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void DriverWorld::SetUp()
@@ -18,6 +19,27 @@ void DriverWorld::SetUp()
 bool DriverWorld::StartDriver()
 {
     return m_driver.Start(m_home.Path(), m_home.Path() + "/driver.log");
+}
+
+void DriverWorld::PrintDriverTail(size_t keep) const
+{
+    const std::string out = m_driver.Output();
+    const size_t from = out.size() > keep ? out.size() - keep : 0;
+    std::printf("--- driver (tail) ---\n%s\n", out.substr(from).c_str());
+}
+
+ScreenPoint DriverWorld::Screen(const char* section, int bx, int by) const
+{
+    std::unique_ptr<CConversionBase> conv = CreateConversion(section, "coordinate");
+    conv->Init();
+    return conv->Convert(BoardPoint{(double)bx, (double)by});
+}
+
+vusb::Bytes DriverWorld::Padded(const vusb::Bytes& head)
+{
+    vusb::Bytes c(64, 0);
+    std::copy(head.begin(), head.end(), c.begin());
+    return c;
 }
 
 std::string ReadConfigAttr(const std::string& configPath, const char* section, const char* item,

@@ -35,6 +35,14 @@ protected:
     void SetUp() override;
     // Starts slatewick in the home, its output kept in driver.log there.
     bool StartDriver();
+    // Prints the last `keep` characters the driver wrote, for a test that
+    // failed.
+    void PrintDriverTail(size_t keep) const;
+    // Where a board point lands through the calibration `section` of the
+    // home's settings holds now.
+    ScreenPoint Screen(const char* section, int bx, int by) const;
+    // A write as the board receives it: the bytes given, zeros up to 64.
+    static vusb::Bytes Padded(const vusb::Bytes& head);
 
     testsupport::TempHome m_home;
     std::unique_ptr<vusb::VirtualUsb> m_bus;

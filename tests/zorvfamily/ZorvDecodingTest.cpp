@@ -4,6 +4,7 @@
 // contact, Zorv's split decisions and full-mode tracking.
 #include "BoardTypes.h"
 #include "ContactRecord.h"
+#include "ContactRecordBytes.h"
 #include "FullTouch.h"
 #include "HeldStart.h"
 #include "SplitPlan.h"
@@ -16,32 +17,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using Bytes = std::vector<unsigned char>;
-
-void Put16(Bytes& r, int at, int v)
-{
-    r[at] = (unsigned char)(v & 0xFF);
-    r[at + 1] = (unsigned char)(v >> 8);
-}
-
-void PutRecord(Bytes& r, int at, int status, int id, int x, int y, int w, int h)
-{
-    r[at] = (unsigned char)status;
-    r[at + 1] = (unsigned char)id;
-    Put16(r, at + 2, x);
-    Put16(r, at + 4, y);
-    Put16(r, at + 6, w);
-    Put16(r, at + 8, h);
-}
-
-} // namespace
 
 TEST(ContactRecord, DecodesLittleEndianFieldsAndFullRange)
 {
     Bytes r(10, 0);
-    PutRecord(r, 0, 7, 3, 0x1234, 0xFFFF, 300, 1);
+    testkit::PutContactRecord(r, 0, 7, 3, 0x1234, 0xFFFF, 300, 1);
     ContactRecord c = DecodeContactRecord(r.data());
     EXPECT_EQ(c.status, 7);
     EXPECT_EQ(c.id, 3);
@@ -57,7 +38,7 @@ TEST(ZorvReport, DecodesTheBoardsRecordsAndRefusesOtherIdsAndLengths)
     Bytes r(64, 0);
     r[0] = 0x01;
     for (int i = 0; i < 5; ++i)
-        PutRecord(r, 1 + 10 * i, 7, i + 1, 100 * (i + 1), 50 * (i + 1), 10, 20);
+        testkit::PutRecord(r, i, 7, i + 1, 100 * (i + 1), 50 * (i + 1), 10, 20);
 
     ZorvReport out;
     ASSERT_TRUE(DecodeZorvReport(r.data(), 64, 0x01, 4, out));

@@ -2,12 +2,12 @@
 // reports built by the virtual boards' own encoders and fed to the worker as
 // its loop would, pointer primitives recorded,
 // codes and dual records received where the companion software listens.
+#include "BoardBench.h"
 #include "BoardTypes.h"
 #include "CompanionListeners.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 
-#include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CPlexaApp.h"
 #include "CPlexaWorkZorv.h"
@@ -23,6 +23,8 @@
 using testkit::DualListener;
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
+using testkit::SetConfig;
+using testkit::StatesOf;
 using testkit::UdpListener;
 using testsupport::TempHome;
 using Events = std::vector<std::string>;
@@ -73,15 +75,6 @@ template <> const char* VirtualBoard<CPlexaWorkZorvikan>() { return "zorvikan"; 
 template <> const char* VirtualBoard<CPlexaWorkZorv>() { return "zorv"; }
 template <> const char* VirtualBoard<CPlexaWorkZorvel>() { return "zorvel"; }
 
-void SetConfig(const char* section, const char* item, const char* attr, const char* value)
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    ASSERT_TRUE(cfg.WriteAttr(section, item, attr, value));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
-
 template <class Board> class BoardFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -89,10 +82,8 @@ protected:
         m_home.Enter();
         CPlexaWorkZorvikan::ResetLastFrameCount();
         g_bSoftConnected = false;
-        for (const char* s : {"PlexaWorkZorv", "PlexaWorkZorvik"}) {
-            SetConfig(s, "Constants", "RC1", "1");
-            SetConfig(s, "Constants", "RC2", "0");
-        }
+        for (const char* s : {"PlexaWorkZorv", "PlexaWorkZorvik"})
+            testkit::SetExactDrags(s);
     }
     void TearDown() override
     {
@@ -104,26 +95,22 @@ protected:
     {
         m_work = new Board();
         ASSERT_TRUE(m_work->Init(new FakeDevice(vusb::Board(VirtualBoard<Board>()))));
-        m_mouse = new RecordingMouse();
-        m_mouse->LoadConstants();
-        m_work->m_pMouseCtrl.reset(m_mouse);
+        m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::Untold);
     }
 
-    void Feed(const Bytes& r)
-    {
-        std::fill(m_work->m_pData.get(), m_work->m_pData.get() + 64, 0);
-        std::copy(r.begin(), r.end(), m_work->m_pData.get());
-        m_work->ProcessReport((int)r.size());
-    }
+    void Feed(const Bytes& r) { testkit::FeedReport(*m_work, r); }
 
-    ScreenPoint Screen(int bx, int by) const
+    ScreenPoint Screen(int bx, int by) const { return testkit::ScreenOf(*m_work, bx, by); }
+    std::string MoveTo(int bx, int by) const { return testkit::MoveTo(*m_work, bx, by); }
+    // The board was sent one write since it was bound: `head`, then zeros up
+    // to 64 bytes.
+    void ExpectOnlyWrite(const Bytes& head)
     {
-        return m_work->m_pConversion->Convert(BoardPoint{(double)bx, (double)by});
-    }
-    std::string MoveTo(int bx, int by) const
-    {
-        ScreenPoint p = Screen(bx, by);
-        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
+        FakeDevice* board = static_cast<FakeDevice*>(m_work->m_pDev.get());
+        ASSERT_EQ(board->Writes().size(), 1u);
+        Bytes expected(64, 0);
+        std::copy(head.begin(), head.end(), expected.begin());
+        EXPECT_EQ(board->Writes()[0], expected);
     }
 
     TempHome m_home;
@@ -132,16 +119,6 @@ protected:
 };
 
 using Record = std::array<int, 5>;
-
-// The record states sent for user `user`.
-std::vector<int> StatesOf(const std::vector<Record>& records, int user)
-{
-    std::vector<int> s;
-    for (const Record& r : records)
-        if (r[1] == user)
-            s.push_back(r[2]);
-    return s;
-}
 
 } // namespace
 
@@ -260,12 +237,7 @@ TEST_F(ZorvikanBoard, CalibrationTakesScreenMarksFromTouchesAndSideKeyMarksFromK
 TEST_F(ZorvikanBoard, StartCommandIsItsOwn)
 {
     Bind();
-    FakeDevice* board = static_cast<FakeDevice*>(m_work->m_pDev.get());
-    ASSERT_EQ(board->Writes().size(), 1u);
-    Bytes expected(64, 0);
-    const unsigned char head[] = {0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20};
-    std::copy(std::begin(head), std::end(head), expected.begin());
-    EXPECT_EQ(board->Writes()[0], expected);
+    ExpectOnlyWrite({0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20});
 }
 
 // ------------------------------------------------------------ Zorv
@@ -370,12 +342,5 @@ TEST_F(ZorvelBoard, FullModeDrivesOnePointerAndOneUserAndMeasuresOneAndAHalfTime
 TEST_F(ZorvelBoard, StartCommandIsItsOwn)
 {
     Bind();
-    FakeDevice* board = static_cast<FakeDevice*>(m_work->m_pDev.get());
-    ASSERT_EQ(board->Writes().size(), 1u);
-    Bytes expected(64, 0);
-    expected[0] = 0x05;
-    expected[1] = 0x01;
-    expected[2] = 0x01;
-    expected[3] = 0x1F;
-    EXPECT_EQ(board->Writes()[0], expected);
+    ExpectOnlyWrite({0x05, 0x01, 0x01, 0x1F});
 }

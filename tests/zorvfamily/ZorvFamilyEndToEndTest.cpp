@@ -13,10 +13,6 @@
 #include "TestSupport.h"
 #include "VirtualUsb.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,25 +23,6 @@
 namespace {
 
 const int kBindMs = 20000;
-
-vusb::Bytes Padded(const vusb::Bytes& head)
-{
-    vusb::Bytes c(64, 0);
-    std::copy(head.begin(), head.end(), c.begin());
-    return c;
-}
-
-// A datagram to the driver's status socket, as the companion sends it.
-void SendToDriver(const std::string& text)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9999);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, text.data(), text.size(), 0, (sockaddr*)&to, sizeof to);
-    close(fd);
-}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -62,13 +39,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(DriverWorld::SetUp());
         std::ofstream conf(m_home.Path() + "/Config/devices.conf");
         conf << "# Zorv and Zorvel boards\n7a05 0020 1 0 20\n7a05 0021 1 0 21\n";
-    }
-
-    ScreenPoint Screen(const char* section, int bx, int by) const
-    {
-        std::unique_ptr<CConversionBase> conv = CreateConversion(section, "coordinate");
-        conv->Init();
-        return conv->Convert(BoardPoint{(double)bx, (double)by});
     }
 };
 
@@ -133,7 +103,7 @@ TEST_F(ZorvFamilyEndToEnd, ZorvSplitModeStreamsTheRightHandUserToTheCompanion)
     const std::string start = "#ZQ@StartDualSplit@" + std::to_string(dual.Port());
     bool taken = false;
     for (int i = 0; i < 10 && !taken; ++i) {
-        SendToDriver(start);
+        testkit::UdpListener::Send(start);
         taken = m_driver.WaitForOutput("**Quendor**OnRecv>>" + start, 1000);
     }
     ASSERT_TRUE(taken) << m_driver.Output();

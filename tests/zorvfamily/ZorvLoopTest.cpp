@@ -1,37 +1,25 @@
 // Zorv's read loop on its own thread: the start command repeated while the
 // board stays silent, reports taken when they come, the main thread's
 // touch-up timer releasing the pointer meanwhile, and a clean stop.
+#include "BoardBench.h"
+#include "DriverProcess.h"
 #include "BoardTypes.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 
 #include "CPlexaWorkZorv.h"
-#include "CSidekeyProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
-
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-} // namespace
+using testkit::StartLoop;
+using testkit::WaitUntil;
 
 TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpTimer)
 {
@@ -39,16 +27,10 @@ TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpT
     home.Enter();
     auto* work = new CPlexaWorkZorv();
     auto* board = new FakeDevice(vusb::Board("zorv"));
-    ASSERT_TRUE(work->Init(board));
-    auto* mouse = new RecordingMouse();
-    mouse->LoadConstants();
-    work->m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
-    work->m_pMouseCtrl.reset(mouse);
-
-    ASSERT_EQ(work->Create(), wxTHREAD_NO_ERROR);
-    ASSERT_EQ(work->Run(), wxTHREAD_NO_ERROR);
+    RecordingMouse* mouse = StartLoop(*work, board);
+    ASSERT_NE(mouse, nullptr);
     // Init's command, the loop's, then repeats once more than N reads failed.
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() >= 4; }, 5000));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return board->Writes().size() >= 4; }));
 
     // Reports drive the pointer while the main thread's timer releases it.
     std::atomic<bool> stop{false};
@@ -61,7 +43,7 @@ TEST(ZorvLoop, RepeatsTheStartCommandWhileSilentAndTakesReportsBesideTheTouchUpT
     for (int i = 0; i < 50; ++i)
         board->Frame({{1, 8000 + 10 * i, 8000, 300, 200}});
     board->Frame({{1, 0, 0, 0, 0, false}});
-    bool drained = WaitFor([&] { return board->Drained(); }, 5000);
+    bool drained = WaitUntil(5000, [&] { return board->Drained(); });
     stop = true;
     timer.join();
     ASSERT_TRUE(drained);

@@ -2,6 +2,7 @@
 // full mode, contact sizing, soft keys, calibration, commands and start-up.
 // Pointer primitives are recorded; the codes and dual records the board sends
 // arrive on real sockets where the companion software would listen.
+#include "BoardBench.h"
 #include "CompanionListeners.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
@@ -33,28 +34,7 @@ const char* const kSection = "PlexaWorkZorvik";
 
 void SetConfig(const char* item, const char* attr, const char* value)
 {
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    ASSERT_TRUE(cfg.WriteAttr(kSection, item, attr, value));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
-}
-
-// Soft keys in two strips: keys 0..13 at x 100, keys 14..27 at x 3000, both
-// with y 200, 300, ..., 1500 (hit box about +-32 by +-29 board units).
-void EnableSoftKeys()
-{
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(CONFIG_XML_PATH));
-    double xy[56];
-    for (int i = 0; i < 28; ++i) {
-        xy[2 * i] = i < 14 ? 100.0 : 3000.0;
-        xy[2 * i + 1] = 200.0 + 100.0 * (i % 14);
-    }
-    ASSERT_TRUE(cfg.WriteDoublePairs(kSection, "HOTKEY", "key", 28, xy));
-    ASSERT_TRUE(cfg.WriteInt(kSection, "Flag", "Enable_Soft_Sidekey", 1));
-    ASSERT_TRUE(cfg.Save());
-    cfg.Close();
+    testkit::SetConfig(kSection, item, attr, value);
 }
 
 class ZorvikBoard : public ::testing::Test {
@@ -63,8 +43,7 @@ protected:
     {
         m_home.Enter();
         // Drags move exactly to the report, so replayed positions show.
-        SetConfig("Constants", "RC1", "1");
-        SetConfig("Constants", "RC2", "0");
+        testkit::SetExactDrags(kSection);
     }
 
     void TearDown() override { delete m_work; }
@@ -74,14 +53,7 @@ protected:
         m_work = new CPlexaWorkZorvik();
         m_board = new FakeDevice(Zorvik());
         ASSERT_TRUE(m_work->Init(m_board));
-        m_mouse = new RecordingMouse();
-        m_mouse->LoadConstants();
-        CPlexaWorkZorvik* w = m_work;
-        m_work->m_pSidekey->SetPointer(m_mouse, [w](int& x, int& y) {
-            x = w->m_ptScreen.x;
-            y = w->m_ptScreen.y;
-        });
-        m_work->m_pMouseCtrl.reset(m_mouse);
+        m_mouse = testkit::GiveRecordingMouse(*m_work, testkit::KeyPointer::Screen);
     }
 
     void Feed(const vusb::Bytes& r)
@@ -90,11 +62,7 @@ protected:
         m_work->ProcessReport();
     }
 
-    std::string MoveTo(double bx, double by) const
-    {
-        ScreenPoint p = m_work->m_pConversion->Convert(BoardPoint{bx, by});
-        return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
-    }
+    std::string MoveTo(double bx, double by) const { return testkit::MoveTo(*m_work, bx, by); }
 
     TempHome m_home;
     CPlexaWorkZorvik* m_work = nullptr;
@@ -238,7 +206,7 @@ TEST_F(ZorvikBoard, SoftKeyUnderContactOneFiresOncePerTouchInItsZone)
     UdpListener companion;
     ASSERT_TRUE(companion.Ok());
     DualListener dual;
-    EnableSoftKeys();
+    testkit::EnableSoftKeyStrips(kSection);
     Bind();
     const KeyCase cases[] = {
         {"key 6 outside split mode", false, 100, 800, "rpen", 1},

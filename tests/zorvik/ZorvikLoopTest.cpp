@@ -1,36 +1,22 @@
 // The Zorvik read loop on its own thread: the start command, reports taken in
 // order, short reads and foreign reports skipped, and a clean stop.
+#include "BoardBench.h"
+#include "DriverProcess.h"
 #include "FakeDevice.h"
 #include "RecordingMouse.h"
 #include "ZorvikReports.h"
 
 #include "CPlexaWorkZorvik.h"
-#include "CSidekeyProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 using namespace zorviktest;
 using testkit::FakeDevice;
 using testkit::RecordingMouse;
-
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-} // namespace
+using testkit::StartLoop;
+using testkit::WaitUntil;
 
 TEST(ZorvikLoop, ReadsReportsOnItsThreadUntilStopped)
 {
@@ -38,16 +24,10 @@ TEST(ZorvikLoop, ReadsReportsOnItsThreadUntilStopped)
     home.Enter();
     auto* work = new CPlexaWorkZorvik();
     auto* board = new FakeDevice(Zorvik());
-    ASSERT_TRUE(work->Init(board));
-    auto* mouse = new RecordingMouse();
-    mouse->LoadConstants();
-    work->m_pSidekey->SetPointer(mouse, [](int& x, int& y) { x = y = 0; });
-    work->m_pMouseCtrl.reset(mouse);
-
-    ASSERT_EQ(work->Create(), wxTHREAD_NO_ERROR);
-    ASSERT_EQ(work->Run(), wxTHREAD_NO_ERROR);
+    RecordingMouse* mouse = StartLoop(*work, board);
+    ASSERT_NE(mouse, nullptr);
     // The loop offers the start command again when it begins.
-    ASSERT_TRUE(WaitFor([&] { return board->Writes().size() == 2; }, 2000));
+    ASSERT_TRUE(WaitUntil(2000, [&] { return board->Writes().size() == 2; }));
     EXPECT_EQ(board->Writes()[1], board->Writes()[0]);
 
     vusb::Bytes foreign = Frame({Touch(16000, 16000, 0, 0)});
@@ -55,7 +35,7 @@ TEST(ZorvikLoop, ReadsReportsOnItsThreadUntilStopped)
     board->Frame({{1, 8000, 8000, 300, 200}});
     board->QueueReport(foreign);
     board->Frame({{1, 8000, 8000, 0, 0, false}});
-    ASSERT_TRUE(WaitFor([&] { return board->Drained(); }, 2000));
+    ASSERT_TRUE(WaitUntil(2000, [&] { return board->Drained(); }));
     EXPECT_EQ(mouse->Take(), (std::vector<std::string>{"move 475,279", "down1", "up1"}));
 
     work->Delete();
