@@ -4,6 +4,7 @@
 // pointer injector, counted by the shared allocation counter once the class
 // has seen a first stroke.
 #include "AllocCounter.h"
+#include "BoardBench.h"
 #include "BoardPath.h"
 
 #include "BoardTypes.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -77,9 +77,5 @@ TEST_P(ReportPathAlloc, StrokesAllocateNothing)
 
 INSTANTIATE_TEST_SUITE_P(Boards, ReportPathAlloc, ::testing::ValuesIn(perfkit::BoardsWithClass()),
                          [](const ::testing::TestParamInfo<const vusb::BoardType*>& info) {
-                             std::string name = info.param->name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
+                             return testkit::AsTestName(info.param->name);
                          });
