@@ -16,6 +16,8 @@
 //       program, the order turning round each time, and the CPU compared
 //       round by round.
 //   --maps: with --rest, also the driver's largest resident mappings.
+//   --driver-quiet: the driver's console output to /dev/null instead of a
+//       log file (what its per-report console lines cost end to end).
 //   --keep: keep the home with the programs' output (printed first).
 //   slatewick-latency --start N
 //       Starts each program N times with the board present: the time from
@@ -63,12 +65,14 @@ struct Options {
     int starts = 0;
     bool maps = false;
     bool keep = false;
+    bool driverQuiet = false;
 };
 
 struct Program {
     std::string name;
     std::vector<std::string> argv;
     bool driver;
+    bool quiet = false;  // its output to /dev/null, not to a log in the home
 };
 
 const char* const kBoardName = "zorvik";
@@ -145,6 +149,8 @@ Options Parse(int argc, char** argv)
             o.maps = true;
         else if (a == "--keep")
             o.keep = true;
+        else if (a == "--driver-quiet")
+            o.driverQuiet = true;
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             std::exit(2);
@@ -160,10 +166,15 @@ Options Parse(int argc, char** argv)
 
 bool StartProgram(ChildProgram& child, const Program& p, const std::string& home, bool board)
 {
-    if (!child.Start(p.argv, home, home + "/" + p.name + ".log"))
+    if (!child.Start(p.argv, home, p.quiet ? "/dev/null" : home + "/" + p.name + ".log"))
         return false;
-    if (p.driver)
+    if (p.driver && !p.quiet)
         return child.WaitForOutput(board ? kServed : kDriverUp, 30000);
+    // A quiet program says nothing to wait for: give it the time the driver
+    // takes to bind a board present at start (the board's pending read is
+    // waited for next).
+    if (p.quiet)
+        SleepMs(1500);
     return true;
 }
 
@@ -469,10 +480,12 @@ int main(int argc, char** argv)
     char ids[2][8];
     std::snprintf(ids[0], sizeof ids[0], "%04x", type.vendorId);
     std::snprintf(ids[1], sizeof ids[1], "%04x", type.productId);
-    const std::vector<Program> programs = {
+    std::vector<Program> programs = {
         {"slatewick", {SLATEWICK_DRIVER_PATH}, true},
         {"reference", {SLATEWICK_REFERENCE_PATH, ids[0], ids[1]}, false},
     };
+    if (o.driverQuiet)
+        programs[0].quiet = true;
     std::printf("home %s\n", home.c_str());
     int rc;
     if (o.starts > 0)
