@@ -222,12 +222,7 @@ bool CPlexaWorkGormet::CheckSideKey(int x, int y, int type)
     int k = m_pSidekey->HitTest(x, y);
     if (k < 0)
         return false;
-    const int zone = GormetKeyZone(k, true);
-    auto& latch = zone == 2 ? m_bKeyDown2 : m_bKeyDown1;
-    if (!latch) {
-        m_pSidekey->PressKey(k, zone);
-        latch = 1;
-    }
+    PressKeyOnce(k, GormetKeyZone(k, true));
     return true;
 }
 
@@ -237,8 +232,7 @@ bool CPlexaWorkGormet::Control(int command, int arg)
 {
     switch (command) {
     case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
+        ControlDualUser(command, arg);
         WritePacket(g_gormetSplitOn, GORM_PACKET_LEN);
         return true;
     case CONTROL_DUAL_OFF:

@@ -98,12 +98,7 @@ void CPlexaWorkLudikFamily::ProcessReport(int len)
     }
     if (HandleKeyZone())
         return;
-    if (m_bDual)
-        OnDualFull();
-    else if (m_bDualSplit)
-        OnDualSplit();
-    else
-        OnCommonTouch();
+    OnTouchByMode();
 }
 
 bool CPlexaWorkLudikFamily::CheckPacket()
@@ -129,12 +124,12 @@ bool CPlexaWorkLudikFamily::ParsePacket()
 
 int CPlexaWorkLudikFamily::ReadPacket(unsigned char* buf, int len)
 {
-    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
+    return ReadRawPacket(buf, len);
 }
 
 int CPlexaWorkLudikFamily::WritePacket(const unsigned char* buf, int len)
 {
-    return m_pDev ? m_pDev->WriteRaw(buf, len) : -1;
+    return WriteRawPacket(buf, len);
 }
 
 int CPlexaWorkLudikFamily::SendStartCommand()
@@ -272,9 +267,5 @@ void CPlexaWorkLudikFamily::OnOrient()
     }
     if (!PauseUnlessStopped(2000))
         return;
-    if (st == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    TakeOrientResult(st);
 }

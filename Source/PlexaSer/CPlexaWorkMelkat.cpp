@@ -82,31 +82,8 @@ ScreenPoint CPlexaWorkMelkat::ConvertBoard() const
 
 void CPlexaWorkMelkat::OrientSample()
 {
-    const unsigned state = m_state;
-    if (!m_pOrient->AddSample((int)m_ptBoard.x, (int)m_ptBoard.y))
-        return;
-    std::printf("....return true\n");
-    std::fflush(stdout);
-    if (!PauseUnlessStopped(1000))
-        return;
-    m_ptScreen = ConvertBoard();
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    // The pen that made the last mark is still down: its packets are not
-    // touches of the new calibration.
-    unsigned char* d = m_pData.get();
-    for (;;) {
-        std::memset(d, 0, m_nDataLen);
-        ReadPacket(d, m_nDataLen);
-        if (d[2] != penpacket::MELK_DOWN && d[2] != penpacket::MELKAT_DOWN)
-            break;
-        if (wxThread::This() == this && TestDestroy())
-            return;
-    }
-    if (state == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    // The point is converted once the run is saved.
+    PenOrientSample(penpacket::MelkatPenDown, true);
 }
 
 void CPlexaWorkMelkat::OnTouchDown()
@@ -195,19 +172,14 @@ bool CPlexaWorkMelkat::CheckSideKey(int x, int y, int type)
         // In dual-user mode the second strip belongs to the second pen and
         // the first strip to the first.
         if (z > 13) {
-            if (type == 2 && !m_bKeyDown2) {
-                m_pSidekey->PressKey(z, 2);
-                m_bKeyDown2 = 1;
-            }
+            if (type == 2)
+                PressKeyOnce(z, 2);
             return true;
         }
         if (type != 1)
             return true;
     }
-    if (!m_bKeyDown1) {
-        m_pSidekey->PressKey(z, 1);
-        m_bKeyDown1 = 1;
-    }
+    PressKeyOnce(z, 1);
     return true;
 }
 
@@ -224,9 +196,7 @@ bool CPlexaWorkMelkat::Control(int command, int arg)
         wxGetApp().OpenDualSock(arg);
         return true;
     case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
+        return ControlDualUser(command, arg);
     case CONTROL_DUAL_OFF:
         wxGetApp().CloseDualSock();
         m_bDualSplit = false;

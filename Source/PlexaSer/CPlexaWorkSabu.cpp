@@ -78,7 +78,7 @@ bool CPlexaWorkSabu::ParsePacket()
 
 int CPlexaWorkSabu::ReadPacket(unsigned char* buf, int len)
 {
-    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
+    return ReadRawPacket(buf, len);
 }
 
 bool CPlexaWorkSabu::LoadPenKeySettings()
@@ -88,29 +88,8 @@ bool CPlexaWorkSabu::LoadPenKeySettings()
 
 void CPlexaWorkSabu::OrientSample()
 {
-    const unsigned state = m_state;
-    if (!m_pOrient->AddSample((int)m_ptBoard.x, (int)m_ptBoard.y))
-        return;
-    std::printf("....return true\n");
-    std::fflush(stdout);
-    if (!PauseUnlessStopped(1000))
-        return;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    // The pen that made the last mark is still down.
-    unsigned char* d = m_pData.get();
-    for (;;) {
-        std::memset(d, 0, m_nDataLen);
-        ReadPacket(d, m_nDataLen);
-        if (d[6] != penpacket::SABU_DOWN)
-            break;
-        if (wxThread::This() == this && TestDestroy())
-            return;
-    }
-    if (state == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    // m_ptScreen is the sample's point, converted before the run was saved.
+    PenOrientSample(penpacket::SabuPenDown, false);
 }
 
 void CPlexaWorkSabu::OnTouchDown()

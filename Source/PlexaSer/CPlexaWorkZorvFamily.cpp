@@ -78,17 +78,17 @@ int CPlexaWorkZorvFamily::GetPacketKind()
 
 int CPlexaWorkZorvFamily::ReadPacket(unsigned char* buf, int len)
 {
-    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
+    return ReadRawPacket(buf, len);
 }
 
 int CPlexaWorkZorvFamily::WritePacket(const unsigned char* buf, int len)
 {
-    return m_pDev ? m_pDev->WriteRaw(buf, len) : -1;
+    return WriteRawPacket(buf, len);
 }
 
 int CPlexaWorkZorvFamily::SendStartCommand()
 {
-    return m_pDev ? m_pDev->WriteRaw(StartCommand(), ZORV_REPORT_LEN) : -1;
+    return WriteRawPacket(StartCommand(), ZORV_REPORT_LEN);
 }
 
 bool CPlexaWorkZorvFamily::Init(CDeviceBase* dev)
@@ -267,35 +267,7 @@ void CPlexaWorkZorvFamily::FullFinish(bool classify, int size, const FullFrameSt
     m_full.Track();
     if (classify)
         ClassifyContact(size);
-    for (int i = 0; i < m_full.Points(); ++i) {
-        FullAction a = m_full.Act(i);
-        switch (a.kind) {
-        case FullAction::POINTER_DOWN:
-            m_ptScreen.Set(a.x, a.y);
-            m_pMouseCtrl->MouseEvent(a.x, a.y, MOUSE_DOWN);
-            break;
-        case FullAction::POINTER_UP:
-            m_ptScreen.Set(a.x, a.y);
-            OnTouchUp();
-            if (style.sendSsup)
-                wxGetApp().OnSend("ssup", 4);
-            if (style.printRelease) {
-                std::printf("OnReleaseT();----------------------------------------\n");
-                std::fflush(stdout);
-            }
-            break;
-        case FullAction::USER:
-            if (style.printUsers) {
-                std::printf("*******ID: %d  st: %d  x: %d  y: %d\n", a.user, a.record, a.x, a.y);
-                std::fflush(stdout);
-            }
-            wxGetApp().SendDualPoint(a.user, a.record, a.x, a.y);
-            break;
-        case FullAction::SKIP:
-            break;
-        }
-    }
-    m_full.Clear();
+    ActOnFullFrame(m_full, style);
 }
 
 // ---------------------------------------------------------------- calibration
@@ -345,9 +317,5 @@ void CPlexaWorkZorvFamily::OrientStep(bool touching, OrientPrints prints)
     }
     if (!PauseUnlessStopped(2000))
         return;
-    if (st == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    TakeOrientResult(st);
 }

@@ -85,11 +85,6 @@ protected:
     // Full mode: a touching contact of the frame (m_ptBoard and m_ptScreen
     // follow it); with `boundsTest` a point off the screen is left out.
     void FullAdd(const ContactRecord& c, bool boundsTest);
-    struct FullFrameStyle {
-        bool sendSsup;     // "ssup" to the companion when the pointer lifts
-        bool printRelease; // "OnReleaseT();----..." then
-        bool printUsers;   // "*******ID: " lines for every user record
-    };
     // Full mode: the frame is complete; `classify`: measure `size`.
     void FullFinish(bool classify, int size, const FullFrameStyle& style);
     // Full mode: contact 1 of the report is lifted.
