@@ -224,6 +224,10 @@ protected:
     // The calibration run `state` (screen or side keys) is saved: its new
     // settings are taken and normal work resumes.
     void TakeOrientResult(unsigned state);
+    // The same after a pause, the pointer shown at the last mark (m_ptBoard)
+    // and a longer pause; nothing when the worker is asked to stop meanwhile.
+    // No lock is held while the worker pauses.
+    void ShowLastMarkThenTake(unsigned state);
 
     // A pen button pressed while the companion runs: it is told "bard" and
     // given a short while to say the pen is in its board frame, where it

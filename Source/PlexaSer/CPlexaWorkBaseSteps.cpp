@@ -122,3 +122,17 @@ void CPlexaWorkBase::TakeOrientResult(unsigned state)
         m_pSidekey->LoadSettings();
     m_state = WORK_NORMAL;
 }
+
+void CPlexaWorkBase::ShowLastMarkThenTake(unsigned state)
+{
+    if (!PauseUnlessStopped(1000))
+        return;
+    {
+        auto lock = TouchLock();
+        m_ptScreen = m_pConversion->Convert(m_ptBoard);
+        m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
+    }
+    if (!PauseUnlessStopped(2000))
+        return;
+    TakeOrientResult(state);
+}

@@ -122,16 +122,6 @@ bool CPlexaWorkLudikFamily::ParsePacket()
 
 // ---------------------------------------------------------------- device
 
-int CPlexaWorkLudikFamily::ReadPacket(unsigned char* buf, int len)
-{
-    return ReadRawPacket(buf, len);
-}
-
-int CPlexaWorkLudikFamily::WritePacket(const unsigned char* buf, int len)
-{
-    return WriteRawPacket(buf, len);
-}
-
 int CPlexaWorkLudikFamily::SendStartCommand()
 {
     if (!m_pDev)
@@ -258,14 +248,5 @@ void CPlexaWorkLudikFamily::OnOrient()
     // settings. No lock is held while the worker pauses.
     if (m_member.orientDonePrint)
         PrintLine("....return true");
-    if (!PauseUnlessStopped(1000))
-        return;
-    {
-        auto lock = TouchLock();
-        m_ptScreen = ConvertPoint(m_ptBoard.x, m_ptBoard.y);
-        m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    }
-    if (!PauseUnlessStopped(2000))
-        return;
-    TakeOrientResult(st);
+    ShowLastMarkThenTake(st);
 }

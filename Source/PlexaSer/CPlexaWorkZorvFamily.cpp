@@ -76,16 +76,6 @@ int CPlexaWorkZorvFamily::GetPacketKind()
 
 // ---------------------------------------------------------------- device
 
-int CPlexaWorkZorvFamily::ReadPacket(unsigned char* buf, int len)
-{
-    return ReadRawPacket(buf, len);
-}
-
-int CPlexaWorkZorvFamily::WritePacket(const unsigned char* buf, int len)
-{
-    return WriteRawPacket(buf, len);
-}
-
 int CPlexaWorkZorvFamily::SendStartCommand()
 {
     return WriteRawPacket(StartCommand(), ZORV_REPORT_LEN);
@@ -308,14 +298,5 @@ void CPlexaWorkZorvFamily::OrientStep(bool touching, OrientPrints prints)
     else if (prints == ORIENT_PRINT_DONE)
         std::printf("....return true\n");
     std::fflush(stdout);
-    if (!PauseUnlessStopped(1000))
-        return;
-    {
-        auto lock = TouchLock();
-        m_ptScreen = ConvertBoard();
-        m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    }
-    if (!PauseUnlessStopped(2000))
-        return;
-    TakeOrientResult(st);
+    ShowLastMarkThenTake(st);
 }

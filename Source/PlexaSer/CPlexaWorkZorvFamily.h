@@ -7,7 +7,7 @@
 #ifndef SLATEWICK_CPLEXAWORKZORVFAMILY_H
 #define SLATEWICK_CPLEXAWORKZORVFAMILY_H
 
-#include "CPlexaWorkBase.h"
+#include "CPlexaWorkRaw.h"
 #include "FullTouch.h"
 #include "HeldStart.h"
 #include "SplitKeyLatch.h"
@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-class CPlexaWorkZorvFamily : public CPlexaWorkBase {
+class CPlexaWorkZorvFamily : public CPlexaWorkRaw {
 public:
     // How often Init offers the start command before it gives up on the board.
     enum { START_COMMAND_TRIES = 10, START_COMMAND_PAUSE_MS = 50 };
@@ -28,8 +28,6 @@ public:
 
     bool Init(CDeviceBase* dev) override;
     int GetPacketKind() override;
-    int ReadPacket(unsigned char* buf, int len) override;
-    int WritePacket(const unsigned char* buf, int len) override;
     int SendStartCommand() override;
     bool LoadDriverSettings() override;
     void OnTouchDown() override;
