@@ -206,6 +206,15 @@ protected:
     // pointer's and the users', in order; the frame's points are cleared.
     void ActOnFullFrame(CFullTouch& full, const FullFrameStyle& style);
 
+    // The first pointer lifts: the calibration's point is dropped, the first
+    // pen's key latch freed and the button released at m_ptScreen.
+    void LiftFirstPointer();
+
+    // VALUE1_T, VALUE2_T and GESTURE_T of the DriverSet item of the board's
+    // section; false (the values left as they are) when config.xml cannot be
+    // read.
+    bool ReadDriverSet(int& value1, int& value2, int& gesture) const;
+
     // Soft key `key` pressed for pen `pen` (1 or 2) unless that pen's key
     // is already down.
     void PressKeyOnce(int key, int pen);

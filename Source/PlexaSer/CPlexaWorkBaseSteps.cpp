@@ -3,6 +3,7 @@
 // latch, the on/off switches and the end of a calibration run.
 #include "CPlexaWorkBase.h"
 
+#include "CConfigXML.h"
 #include "CConversionBase.h"
 #include "CMouseCtrlBase.h"
 #include "COrientProcess.h"
@@ -135,4 +136,25 @@ void CPlexaWorkBase::ShowLastMarkThenTake(unsigned state)
     if (!PauseUnlessStopped(2000))
         return;
     TakeOrientResult(state);
+}
+
+void CPlexaWorkBase::LiftFirstPointer()
+{
+    m_pOrient->ResetPoint();
+    m_bKeyDown1 = 0;
+    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+}
+
+bool CPlexaWorkBase::ReadDriverSet(int& value1, int& value2, int& gesture) const
+{
+    const wxScopedCharBuffer section = m_strWorkType.mb_str();
+    CConfigXML cfg;
+    const bool opened = cfg.Open(CONFIG_XML_PATH);
+    if (opened) {
+        cfg.ReadInt(section.data(), "DriverSet", "VALUE1_T", &value1, 0);
+        cfg.ReadInt(section.data(), "DriverSet", "VALUE2_T", &value2, 0);
+        cfg.ReadInt(section.data(), "DriverSet", "GESTURE_T", &gesture, 0);
+    }
+    cfg.Close();
+    return opened;
 }

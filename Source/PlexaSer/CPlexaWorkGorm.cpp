@@ -49,9 +49,7 @@ void CPlexaWorkGorm::OnTouchDown()
 
 void CPlexaWorkGorm::OnTouchUp()
 {
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
 }
 
 void CPlexaWorkGorm::OnPacketKind6()

@@ -42,21 +42,11 @@ wxThread::ExitCode CPlexaWorkGormet::Entry()
     while (!TestDestroy() && m_state != WORK_STOP) {
         std::memset(m_pData.get(), 0, m_nDataLen);
         if (ReadPacket(m_pData.get(), m_nDataLen) != m_nDataLen) {
-            ++failures;
-            wxMilliSleep(1);
-            if (failures > limit)
-                SendStartCommand();
-            if (failures == 3 * limit) {
-                wxGetApp().SendConnectToSoft(false);
-                g_bSoftConnected = false;
-                connected = false;
-            }
+            // The board is reported gone without "TIME_LIMIT".
+            OnReadFailed(failures, limit, connected, false);
             continue;
         }
-        if (!connected) {
-            wxGetApp().SendConnectToSoft(true);
-            connected = true;
-        }
+        OnFullPacket(connected);
         ProcessPacket();
         failures = 0;
     }

@@ -156,17 +156,10 @@ void CPlexaWorkLudikFamily::LoadKeyPen()
 bool CPlexaWorkLudikFamily::LoadDriverSettings()
 {
     int v1 = 0, v2 = 0, gesture = 0;
-    const wxScopedCharBuffer section = m_strWorkType.mb_str();
-    CConfigXML cfg;
-    if (cfg.Open(CONFIG_XML_PATH)) {
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE1_T", &v1, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE2_T", &v2, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "GESTURE_T", &gesture, 0);
-    } else if (m_member.settingsFallback) {
+    if (!ReadDriverSet(v1, v2, gesture) && m_member.settingsFallback) {
         v1 = kFallbackValue1;
         v2 = kFallbackValue2;
     }
-    cfg.Close();
     m_nValue1 = v1;
     m_nValue2 = v2;
     m_bGesture = gesture;

@@ -119,9 +119,7 @@ void CPlexaWorkLudikFamily::OnTouchUp()
     auto lock = TouchLock();
     if (m_member.releasePrint)
         PrintLine(m_member.releasePrint);
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
     m_bFirstSample = true;
     m_held.Reset();
 }

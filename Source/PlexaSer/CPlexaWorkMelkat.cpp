@@ -118,9 +118,7 @@ void CPlexaWorkMelkat::OnTouchDown2()
 
 void CPlexaWorkMelkat::OnTouchUp()
 {
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
     // The Melk pen-up packet carries the lifted pen's position.
     if (m_pData[2] == penpacket::MELK_UP && m_state == WORK_NORMAL) {
         m_ptScreen = ConvertBoard();

@@ -111,9 +111,7 @@ void CPlexaWorkSabu::OnTouchDown()
 
 void CPlexaWorkSabu::OnTouchUp()
 {
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
 }
 
 void CPlexaWorkSabu::OnPacketKind4()

@@ -104,14 +104,7 @@ bool CPlexaWorkZorvFamily::Init(CDeviceBase* dev)
 bool CPlexaWorkZorvFamily::LoadDriverSettings()
 {
     int v1 = 0, v2 = 0, gesture = 0;
-    const wxScopedCharBuffer section = m_strWorkType.mb_str();
-    CConfigXML cfg;
-    if (cfg.Open(CONFIG_XML_PATH)) {
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE1_T", &v1, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE2_T", &v2, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "GESTURE_T", &gesture, 0);
-        cfg.Close();
-    }
+    ReadDriverSet(v1, v2, gesture);
     m_nValue1 = v1;
     m_nValue2 = v2;
     m_bGesture = gesture;
@@ -218,9 +211,7 @@ void CPlexaWorkZorvFamily::OnTouchDown()
 void CPlexaWorkZorvFamily::OnTouchUp()
 {
     auto lock = TouchLock();
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
     m_bClassifyPending = true;
     m_held.Reset();
 }
