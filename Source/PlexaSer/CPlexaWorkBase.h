@@ -229,6 +229,10 @@ protected:
     // (`penDown`) are read away, and the new settings are taken.
     using PenDownTest = bool (*)(const unsigned char* report);
     void PenOrientSample(PenDownTest penDown, bool convertAfterPause);
+    // A pen board's touch outside normal work: a calibration sample
+    // (PenOrientSample) while a run is on. True when the touch is done with
+    // there, false in normal work.
+    bool PenTouchOutsideWork(PenDownTest penDown, bool convertAfterPause);
 
     // The calibration run `state` (screen or side keys) is saved: its new
     // settings are taken and normal work resumes.

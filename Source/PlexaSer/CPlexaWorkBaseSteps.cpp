@@ -115,6 +115,16 @@ void CPlexaWorkBase::PenOrientSample(PenDownTest penDown, bool convertAfterPause
     TakeOrientResult(state);
 }
 
+bool CPlexaWorkBase::PenTouchOutsideWork(PenDownTest penDown, bool convertAfterPause)
+{
+    const unsigned state = m_state;
+    if (state == WORK_ORIENT_SCREEN || state == WORK_ORIENT_SIDEKEY) {
+        PenOrientSample(penDown, convertAfterPause);
+        return true;
+    }
+    return state != WORK_NORMAL;
+}
+
 void CPlexaWorkBase::TakeOrientResult(unsigned state)
 {
     if (state == WORK_ORIENT_SCREEN)

@@ -80,20 +80,11 @@ ScreenPoint CPlexaWorkMelkat::ConvertBoard() const
     return m_pConversion->Convert(m_ptBoard);
 }
 
-void CPlexaWorkMelkat::OrientSample()
-{
-    // The point is converted once the run is saved.
-    PenOrientSample(penpacket::MelkatPenDown, true);
-}
-
 void CPlexaWorkMelkat::OnTouchDown()
 {
-    const unsigned state = m_state;
-    if (state == WORK_ORIENT_SCREEN || state == WORK_ORIENT_SIDEKEY) {
-        OrientSample();
-        return;
-    }
-    if (state != WORK_NORMAL)
+    // The calibration capture takes the first pen's samples; the point is
+    // converted once the run is saved.
+    if (PenTouchOutsideWork(penpacket::MelkatPenDown, true))
         return;
     if (CheckSideKey((int)m_ptBoard.x, (int)m_ptBoard.y, 1))
         return;

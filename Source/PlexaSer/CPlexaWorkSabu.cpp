@@ -86,21 +86,12 @@ bool CPlexaWorkSabu::LoadPenKeySettings()
     return m_penKeys.Load(m_strWorkType, m_pSidekey.get());
 }
 
-void CPlexaWorkSabu::OrientSample()
-{
-    // m_ptScreen is the sample's point, converted before the run was saved.
-    PenOrientSample(penpacket::SabuPenDown, false);
-}
-
 void CPlexaWorkSabu::OnTouchDown()
 {
     m_ptScreen = m_pConversion->Convert(m_ptBoard);
-    const unsigned state = m_state;
-    if (state == WORK_ORIENT_SCREEN || state == WORK_ORIENT_SIDEKEY) {
-        OrientSample();
-        return;
-    }
-    if (state != WORK_NORMAL)
+    // A calibration sample shows this point, converted before the run is
+    // saved.
+    if (PenTouchOutsideWork(penpacket::SabuPenDown, false))
         return;
     const float k = (float)penpacket::SabuSmoothing((int)m_dRaw[1]);
     m_pMouseCtrl->SetSmoothing(k, 1.0f - k);
