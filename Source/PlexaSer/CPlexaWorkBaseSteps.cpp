@@ -1,6 +1,7 @@
 // The steps the board classes share past the read: the touch by dual-user
-// mode, a split-mode plan step, a full-mode frame's actions, the soft-key
-// latch, the on/off switches and the end of a calibration run.
+// mode, a split-mode plan step, a full-mode frame's actions, the first
+// pointer's release, the soft-key latch, the on/off switches, the DriverSet
+// values, a pen board's calibration sample and the end of a calibration run.
 #include "CPlexaWorkBase.h"
 
 #include "CConfigXML.h"
