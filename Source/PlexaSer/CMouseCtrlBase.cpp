@@ -204,9 +204,8 @@ bool CMouseCtrlBase::CommonAction(int x, int y, int action)
     }
 }
 
-void CMouseCtrlBase::MouseEvent(int x, int y, int action)
+bool CMouseCtrlBase::StandardGesture(int x, int y, int action)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     if (action == MOUSE_UP) {
         ReleaseLeft();
     } else if (action == MOUSE_DOWN && !m_bDown) {
@@ -216,8 +215,7 @@ void CMouseCtrlBase::MouseEvent(int x, int y, int action)
         CountStill(x, y);
         if (LongPressDue(true))
             FireLongPress();
-        m_ptLast = mousemath::Blend(x, y, m_ptLast, m_fRC1, m_fRC2);
-        MoveTo(m_ptLast.x, m_ptLast.y);
+        return false;
     } else if (action == MOUSE_REPRESS) {
         if (m_bDown) {
             LeftUp();
@@ -226,6 +224,16 @@ void CMouseCtrlBase::MouseEvent(int x, int y, int action)
     } else {
         CommonAction(x, y, action);
     }
+    return true;
+}
+
+void CMouseCtrlBase::MouseEvent(int x, int y, int action)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (StandardGesture(x, y, action))
+        return;
+    m_ptLast = mousemath::Blend(x, y, m_ptLast, m_fRC1, m_fRC2);
+    MoveTo(m_ptLast.x, m_ptLast.y);
 }
 
 void CMouseCtrlBase::MouseEventSmooth(int x, int y, int action)

@@ -80,6 +80,10 @@ private:
     bool LongPressDue(bool requirePositiveLimit) const;
     void FireLongPress();
     bool CommonAction(int x, int y, int action);
+    // The gestures MouseEvent and MouseEventFiltered share. False for a
+    // drag step (MOUSE_DOWN with the button down, the still count and the
+    // long press done): the caller moves the pointer its own way.
+    bool StandardGesture(int x, int y, int action);
     // Ludo filter steps (m_mutex held).
     void FilterDrag(int x, int y);
     void HoldCycle(int x, int y);

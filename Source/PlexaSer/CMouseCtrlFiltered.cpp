@@ -101,23 +101,8 @@ void CMouseCtrlBase::FilterDrag(int x, int y)
 void CMouseCtrlBase::MouseEventFiltered(int x, int y, int action)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (action == MOUSE_UP) {
-        ReleaseLeft();
-        ResetFilter();
-    } else if (action == MOUSE_DOWN && !m_bDown) {
-        m_ptLast = wxPoint(x, y);
-        PressFirst(x, y);
-    } else if (action == MOUSE_DOWN) {
-        CountStill(x, y);
-        if (LongPressDue(true))
-            FireLongPress();
+    if (!StandardGesture(x, y, action))
         FilterDrag(x, y);
-    } else if (action == MOUSE_REPRESS) {
-        if (m_bDown) {
-            LeftUp();
-            LeftDown();
-        }
-    } else {
-        CommonAction(x, y, action);
-    }
+    else if (action == MOUSE_UP)
+        ResetFilter();
 }

@@ -232,6 +232,16 @@ int CPlexaWorkBase::WritePacket(const unsigned char* buf, int len)
     return m_pDev->Write(buf, len);
 }
 
+int CPlexaWorkBase::ReadRawPacket(unsigned char* buf, int len)
+{
+    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
+}
+
+int CPlexaWorkBase::WriteRawPacket(const unsigned char* buf, int len)
+{
+    return m_pDev ? m_pDev->WriteRaw(buf, len) : -1;
+}
+
 int CPlexaWorkBase::SendStartCommand()
 {
     return m_pDev ? m_pDev->SendStartCommand() : -1;
@@ -261,13 +271,8 @@ bool CPlexaWorkBase::CheckSideKey(int x, int y, int type)
     int zone = m_pSidekey->HitTest(x, y);
     if (zone < 0)
         return false;
-    if (type == 1 && !m_bKeyDown1) {
-        m_pSidekey->PressKey(zone, 1);
-        m_bKeyDown1 = 1;
-    } else if (type == 2 && !m_bKeyDown2) {
-        m_pSidekey->PressKey(zone, 2);
-        m_bKeyDown2 = 1;
-    }
+    if (type == 1 || type == 2)
+        PressKeyOnce(zone, type);
     return true;
 }
 

@@ -19,6 +19,8 @@
 #include "COrientProcess.h"
 #include "CSidekeyProcess.h"
 #include "DeviceInfo.h"
+#include "FullTouch.h"
+#include "SplitPlan.h"
 #include "WorkControl.h"
 
 #include <wx/string.h>
@@ -179,6 +181,66 @@ protected:
     // A board calls it from its Control for the commands it takes this way;
     // false for any other command.
     bool ControlDualUser(int command, int arg);
+
+    // The reports of the boards read and written as they stand on the wire
+    // (the device's ReadRaw and WriteRaw); -1 without a device.
+    int ReadRawPacket(unsigned char* buf, int len);
+    int WriteRawPacket(const unsigned char* buf, int len);
+
+    // The touch of a report in normal work, by the dual-user mode: full
+    // mode, split mode or the single user.
+    void OnTouchByMode();
+
+    // One step of a split-mode plan: a pointer released, or pressed at
+    // `from` (the system pointer through m_ptBoard, the pointer forwarded to
+    // the companion through `board2`).
+    void RunSplitStep(SplitStepKind kind, const BoardPoint& from, BoardPoint& board2);
+
+    // What a full-mode frame says besides the pointer and the users.
+    struct FullFrameStyle {
+        bool sendSsup;     // "ssup" to the companion when the pointer lifts
+        bool printRelease; // "OnReleaseT();----..." then
+        bool printUsers;   // "*******ID: " lines for every user record
+    };
+    // Full mode: the actions of the tracked frame in `full`, the system
+    // pointer's and the users', in order; the frame's points are cleared.
+    void ActOnFullFrame(CFullTouch& full, const FullFrameStyle& style);
+
+    // The first pointer lifts: the calibration's point is dropped, the first
+    // pen's key latch freed and the button released at m_ptScreen.
+    void LiftFirstPointer();
+
+    // VALUE1_T, VALUE2_T and GESTURE_T of the DriverSet item of the board's
+    // section; false (the values left as they are) when config.xml cannot be
+    // read.
+    bool ReadDriverSet(int& value1, int& value2, int& gesture) const;
+
+    // Soft key `key` pressed for pen `pen` (1 or 2) unless that pen's key
+    // is already down.
+    void PressKeyOnce(int key, int pen);
+
+    // The CONTROL_SIZE_REPORT switch of the boards that take 1 (on) and 0
+    // (off) and refuse any other value.
+    static bool SetSwitch(std::atomic<bool>& flag, int arg);
+
+    // A pen board's calibration sample at m_ptBoard. When it completes the
+    // run, the pointer is shown at m_ptScreen after a pause (converted again
+    // first with `convertAfterPause`), the reports of the pen still down
+    // (`penDown`) are read away, and the new settings are taken.
+    using PenDownTest = bool (*)(const unsigned char* report);
+    void PenOrientSample(PenDownTest penDown, bool convertAfterPause);
+    // A pen board's touch outside normal work: a calibration sample
+    // (PenOrientSample) while a run is on. True when the touch is done with
+    // there, false in normal work.
+    bool PenTouchOutsideWork(PenDownTest penDown, bool convertAfterPause);
+
+    // The calibration run `state` (screen or side keys) is saved: its new
+    // settings are taken and normal work resumes.
+    void TakeOrientResult(unsigned state);
+    // The same after a pause, the pointer shown at the last mark (m_ptBoard)
+    // and a longer pause; nothing when the worker is asked to stop meanwhile.
+    // No lock is held while the worker pauses.
+    void ShowLastMarkThenTake(unsigned state);
 
     // A pen button pressed while the companion runs: it is told "bard" and
     // given a short while to say the pen is in its board frame, where it

@@ -36,11 +36,7 @@ void CPlexaWorkGorm::OnTouchDown()
         ConvertBoardPoint();
         m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
         DiscardWhilePenDown(GORM_KIND_TOUCH, GORM_KIND_TOUCH);
-        if (state == WORK_ORIENT_SCREEN)
-            m_pConversion->Update();
-        else
-            m_pSidekey->LoadSettings();
-        m_state = WORK_NORMAL;
+        TakeOrientResult(state);
         return;
     }
     if (state != WORK_NORMAL)
@@ -53,9 +49,7 @@ void CPlexaWorkGorm::OnTouchDown()
 
 void CPlexaWorkGorm::OnTouchUp()
 {
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
 }
 
 void CPlexaWorkGorm::OnPacketKind6()

@@ -60,10 +60,7 @@ bool CPlexaWorkGormCommon::Control(int command, int arg)
     case CONTROL_RELOAD_SETTINGS:
         return LoadDriverSettings();
     case CONTROL_SIZE_REPORT:
-        if (arg != 0 && arg != 1)
-            return false;
-        m_bSendPress = arg == 1;
-        return true;
+        return SetSwitch(m_bSendPress, arg);
     default:
         return CPlexaWorkBase::Control(command, arg);
     }

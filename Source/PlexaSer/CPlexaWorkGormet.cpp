@@ -42,21 +42,11 @@ wxThread::ExitCode CPlexaWorkGormet::Entry()
     while (!TestDestroy() && m_state != WORK_STOP) {
         std::memset(m_pData.get(), 0, m_nDataLen);
         if (ReadPacket(m_pData.get(), m_nDataLen) != m_nDataLen) {
-            ++failures;
-            wxMilliSleep(1);
-            if (failures > limit)
-                SendStartCommand();
-            if (failures == 3 * limit) {
-                wxGetApp().SendConnectToSoft(false);
-                g_bSoftConnected = false;
-                connected = false;
-            }
+            // The board is reported gone without "TIME_LIMIT".
+            OnReadFailed(failures, limit, connected, false);
             continue;
         }
-        if (!connected) {
-            wxGetApp().SendConnectToSoft(true);
-            connected = true;
-        }
+        OnFullPacket(connected);
         ProcessPacket();
         failures = 0;
     }
@@ -222,12 +212,7 @@ bool CPlexaWorkGormet::CheckSideKey(int x, int y, int type)
     int k = m_pSidekey->HitTest(x, y);
     if (k < 0)
         return false;
-    const int zone = GormetKeyZone(k, true);
-    auto& latch = zone == 2 ? m_bKeyDown2 : m_bKeyDown1;
-    if (!latch) {
-        m_pSidekey->PressKey(k, zone);
-        latch = 1;
-    }
+    PressKeyOnce(k, GormetKeyZone(k, true));
     return true;
 }
 
@@ -237,8 +222,7 @@ bool CPlexaWorkGormet::Control(int command, int arg)
 {
     switch (command) {
     case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
+        ControlDualUser(command, arg);
         WritePacket(g_gormetSplitOn, GORM_PACKET_LEN);
         return true;
     case CONTROL_DUAL_OFF:

@@ -98,12 +98,7 @@ void CPlexaWorkLudikFamily::ProcessReport(int len)
     }
     if (HandleKeyZone())
         return;
-    if (m_bDual)
-        OnDualFull();
-    else if (m_bDualSplit)
-        OnDualSplit();
-    else
-        OnCommonTouch();
+    OnTouchByMode();
 }
 
 bool CPlexaWorkLudikFamily::CheckPacket()
@@ -126,16 +121,6 @@ bool CPlexaWorkLudikFamily::ParsePacket()
 }
 
 // ---------------------------------------------------------------- device
-
-int CPlexaWorkLudikFamily::ReadPacket(unsigned char* buf, int len)
-{
-    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
-}
-
-int CPlexaWorkLudikFamily::WritePacket(const unsigned char* buf, int len)
-{
-    return m_pDev ? m_pDev->WriteRaw(buf, len) : -1;
-}
 
 int CPlexaWorkLudikFamily::SendStartCommand()
 {
@@ -171,17 +156,10 @@ void CPlexaWorkLudikFamily::LoadKeyPen()
 bool CPlexaWorkLudikFamily::LoadDriverSettings()
 {
     int v1 = 0, v2 = 0, gesture = 0;
-    const wxScopedCharBuffer section = m_strWorkType.mb_str();
-    CConfigXML cfg;
-    if (cfg.Open(CONFIG_XML_PATH)) {
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE1_T", &v1, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE2_T", &v2, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "GESTURE_T", &gesture, 0);
-    } else if (m_member.settingsFallback) {
+    if (!ReadDriverSet(v1, v2, gesture) && m_member.settingsFallback) {
         v1 = kFallbackValue1;
         v2 = kFallbackValue2;
     }
-    cfg.Close();
     m_nValue1 = v1;
     m_nValue2 = v2;
     m_bGesture = gesture;
@@ -263,18 +241,5 @@ void CPlexaWorkLudikFamily::OnOrient()
     // settings. No lock is held while the worker pauses.
     if (m_member.orientDonePrint)
         PrintLine("....return true");
-    if (!PauseUnlessStopped(1000))
-        return;
-    {
-        auto lock = TouchLock();
-        m_ptScreen = ConvertPoint(m_ptBoard.x, m_ptBoard.y);
-        m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    }
-    if (!PauseUnlessStopped(2000))
-        return;
-    if (st == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    ShowLastMarkThenTake(st);
 }

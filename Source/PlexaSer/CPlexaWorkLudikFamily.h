@@ -9,7 +9,7 @@
 #ifndef SLATEWICK_CPLEXAWORKLUDIKFAMILY_H
 #define SLATEWICK_CPLEXAWORKLUDIKFAMILY_H
 
-#include "CPlexaWorkBase.h"
+#include "CPlexaWorkRaw.h"
 #include "FullTouch.h"
 #include "HeldStart.h"
 #include "LudikMembers.h"
@@ -18,7 +18,7 @@
 
 #include <atomic>
 
-class CPlexaWorkLudikFamily : public CPlexaWorkBase {
+class CPlexaWorkLudikFamily : public CPlexaWorkRaw {
 public:
     // A frame is never more contacts than the tracker follows.
     enum { MAX_FRAME_CONTACTS = CTouchTracker::MAX_POINTS };
@@ -31,8 +31,6 @@ public:
     bool CheckPacket() override;
     int GetPacketKind() override;
     bool ParsePacket() override;
-    int ReadPacket(unsigned char* buf, int len) override;
-    int WritePacket(const unsigned char* buf, int len) override;
     int SendStartCommand() override;
     bool LoadDriverSettings() override;
     void OnOrient() override;

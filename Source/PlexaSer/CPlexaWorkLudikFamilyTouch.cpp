@@ -119,9 +119,7 @@ void CPlexaWorkLudikFamily::OnTouchUp()
     auto lock = TouchLock();
     if (m_member.releasePrint)
         PrintLine(m_member.releasePrint);
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
     m_bFirstSample = true;
     m_held.Reset();
 }
@@ -167,19 +165,7 @@ void CPlexaWorkLudikFamily::OnDualSplit()
     const SplitPlan plan = PlanLudikSplit(in);
     for (int i = 0; i < plan.count; ++i) {
         const SplitStep& s = plan.steps[i];
-        const BoardPoint& from = s.source == SPLIT_FROM_CONTACT2 ? p2 : p1;
-        switch (s.kind) {
-        case SPLIT_UP_LEFT: OnTouchUp(); break;
-        case SPLIT_UP_RIGHT: OnTouchUp2(); break;
-        case SPLIT_DOWN_LEFT:
-            m_ptBoard = from;
-            OnTouchDown();
-            break;
-        case SPLIT_DOWN_RIGHT:
-            m_ptBoard2 = from;
-            OnTouchDown2();
-            break;
-        }
+        RunSplitStep(s.kind, s.source == SPLIT_FROM_CONTACT2 ? p2 : p1, m_ptBoard2);
     }
 }
 
@@ -252,25 +238,6 @@ void CPlexaWorkLudikFamily::FinishFrame(bool decide, int press)
     m_full.Track();
     if (decide && m_member.frameScale != FRAME_NONE)
         ReportPressTool(press);
-    for (int i = 0; i < m_full.Points(); ++i) {
-        const FullAction a = m_full.Act(i);
-        switch (a.kind) {
-        case FullAction::POINTER_DOWN:
-            m_ptScreen.Set(a.x, a.y);
-            m_pMouseCtrl->MouseEvent(a.x, a.y, MOUSE_DOWN);
-            break;
-        case FullAction::POINTER_UP:
-            m_ptScreen.Set(a.x, a.y);
-            OnTouchUp();
-            if (m_member.sendSsup)
-                wxGetApp().OnSend("ssup", 4);
-            break;
-        case FullAction::USER:
-            wxGetApp().SendDualPoint(a.user, a.record, a.x, a.y);
-            break;
-        case FullAction::SKIP:
-            break;
-        }
-    }
-    m_full.Clear();
+    const FullFrameStyle style{m_member.sendSsup, false, false};
+    ActOnFullFrame(m_full, style);
 }

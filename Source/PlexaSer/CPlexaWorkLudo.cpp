@@ -338,11 +338,7 @@ void CPlexaWorkLudo::FinishOrient(unsigned state)
         std::memset(m_pData.get(), 0, m_nDataLen);
         ReadPacket(m_pData.get(), m_nDataLen);
     } while (m_pData[2] == ludo::KIND_TOUCH_PRESS);
-    if (state == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    TakeOrientResult(state);
 }
 
 // ---------------------------------------------------------------- commands
@@ -353,10 +349,7 @@ bool CPlexaWorkLudo::Control(int command, int arg)
     case CONTROL_RELOAD_SETTINGS:
         return LoadDriverSettings();
     case CONTROL_SIZE_REPORT:
-        if (arg != 0 && arg != 1)
-            return false;
-        m_bSendPress = arg == 1;
-        return true;
+        return SetSwitch(m_bSendPress, arg);
     case CONTROL_AUTO: {
         std::lock_guard<std::mutex> lock(m_touchMutex);
         return m_auto.Start(arg);

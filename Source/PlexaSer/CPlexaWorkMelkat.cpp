@@ -80,43 +80,11 @@ ScreenPoint CPlexaWorkMelkat::ConvertBoard() const
     return m_pConversion->Convert(m_ptBoard);
 }
 
-void CPlexaWorkMelkat::OrientSample()
-{
-    const unsigned state = m_state;
-    if (!m_pOrient->AddSample((int)m_ptBoard.x, (int)m_ptBoard.y))
-        return;
-    std::printf("....return true\n");
-    std::fflush(stdout);
-    if (!PauseUnlessStopped(1000))
-        return;
-    m_ptScreen = ConvertBoard();
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    // The pen that made the last mark is still down: its packets are not
-    // touches of the new calibration.
-    unsigned char* d = m_pData.get();
-    for (;;) {
-        std::memset(d, 0, m_nDataLen);
-        ReadPacket(d, m_nDataLen);
-        if (d[2] != penpacket::MELK_DOWN && d[2] != penpacket::MELKAT_DOWN)
-            break;
-        if (wxThread::This() == this && TestDestroy())
-            return;
-    }
-    if (state == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
-}
-
 void CPlexaWorkMelkat::OnTouchDown()
 {
-    const unsigned state = m_state;
-    if (state == WORK_ORIENT_SCREEN || state == WORK_ORIENT_SIDEKEY) {
-        OrientSample();
-        return;
-    }
-    if (state != WORK_NORMAL)
+    // The calibration capture takes the first pen's samples; the point is
+    // converted once the run is saved.
+    if (PenTouchOutsideWork(penpacket::MelkatPenDown, true))
         return;
     if (CheckSideKey((int)m_ptBoard.x, (int)m_ptBoard.y, 1))
         return;
@@ -141,9 +109,7 @@ void CPlexaWorkMelkat::OnTouchDown2()
 
 void CPlexaWorkMelkat::OnTouchUp()
 {
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
     // The Melk pen-up packet carries the lifted pen's position.
     if (m_pData[2] == penpacket::MELK_UP && m_state == WORK_NORMAL) {
         m_ptScreen = ConvertBoard();
@@ -195,19 +161,14 @@ bool CPlexaWorkMelkat::CheckSideKey(int x, int y, int type)
         // In dual-user mode the second strip belongs to the second pen and
         // the first strip to the first.
         if (z > 13) {
-            if (type == 2 && !m_bKeyDown2) {
-                m_pSidekey->PressKey(z, 2);
-                m_bKeyDown2 = 1;
-            }
+            if (type == 2)
+                PressKeyOnce(z, 2);
             return true;
         }
         if (type != 1)
             return true;
     }
-    if (!m_bKeyDown1) {
-        m_pSidekey->PressKey(z, 1);
-        m_bKeyDown1 = 1;
-    }
+    PressKeyOnce(z, 1);
     return true;
 }
 
@@ -224,9 +185,7 @@ bool CPlexaWorkMelkat::Control(int command, int arg)
         wxGetApp().OpenDualSock(arg);
         return true;
     case CONTROL_DUAL_SPLIT:
-        m_bDualSplit = true;
-        wxGetApp().OpenDualSock(arg);
-        return true;
+        return ControlDualUser(command, arg);
     case CONTROL_DUAL_OFF:
         wxGetApp().CloseDualSock();
         m_bDualSplit = false;

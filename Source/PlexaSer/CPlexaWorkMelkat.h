@@ -30,8 +30,6 @@ public:
     const CPenButtonKeys& PenKeys() const { return m_penKeys; }
 
 protected:
-    // The calibration capture takes the first pen's samples.
-    void OrientSample();
     bool DualOn() const { return m_bDual || m_bDualSplit; }
     ScreenPoint ConvertBoard() const;
     // Tells the companion a pen button was used and waits for its answer;

@@ -102,12 +102,7 @@ void CPlexaWorkPell::ProcessPacket()
     std::fflush(stdout);
     if (CheckSoftKeys())
         return;
-    if (m_bDual)
-        OnDualFull();
-    else if (m_bDualSplit)
-        OnDualSplit();
-    else
-        OnCommonTouch();
+    OnTouchByMode();
 }
 
 int CPlexaWorkPell::GetPacketKind()

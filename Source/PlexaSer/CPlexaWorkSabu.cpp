@@ -78,7 +78,7 @@ bool CPlexaWorkSabu::ParsePacket()
 
 int CPlexaWorkSabu::ReadPacket(unsigned char* buf, int len)
 {
-    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
+    return ReadRawPacket(buf, len);
 }
 
 bool CPlexaWorkSabu::LoadPenKeySettings()
@@ -86,42 +86,12 @@ bool CPlexaWorkSabu::LoadPenKeySettings()
     return m_penKeys.Load(m_strWorkType, m_pSidekey.get());
 }
 
-void CPlexaWorkSabu::OrientSample()
-{
-    const unsigned state = m_state;
-    if (!m_pOrient->AddSample((int)m_ptBoard.x, (int)m_ptBoard.y))
-        return;
-    std::printf("....return true\n");
-    std::fflush(stdout);
-    if (!PauseUnlessStopped(1000))
-        return;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    // The pen that made the last mark is still down.
-    unsigned char* d = m_pData.get();
-    for (;;) {
-        std::memset(d, 0, m_nDataLen);
-        ReadPacket(d, m_nDataLen);
-        if (d[6] != penpacket::SABU_DOWN)
-            break;
-        if (wxThread::This() == this && TestDestroy())
-            return;
-    }
-    if (state == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
-}
-
 void CPlexaWorkSabu::OnTouchDown()
 {
     m_ptScreen = m_pConversion->Convert(m_ptBoard);
-    const unsigned state = m_state;
-    if (state == WORK_ORIENT_SCREEN || state == WORK_ORIENT_SIDEKEY) {
-        OrientSample();
-        return;
-    }
-    if (state != WORK_NORMAL)
+    // A calibration sample shows this point, converted before the run is
+    // saved.
+    if (PenTouchOutsideWork(penpacket::SabuPenDown, false))
         return;
     const float k = (float)penpacket::SabuSmoothing((int)m_dRaw[1]);
     m_pMouseCtrl->SetSmoothing(k, 1.0f - k);
@@ -132,9 +102,7 @@ void CPlexaWorkSabu::OnTouchDown()
 
 void CPlexaWorkSabu::OnTouchUp()
 {
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
 }
 
 void CPlexaWorkSabu::OnPacketKind4()

@@ -38,8 +38,6 @@ public:
     double m_dRaw[2]; // A and D of the last report
 
 protected:
-    void OrientSample();
-
     CPenButtonKeys m_penKeys;
     std::atomic<bool> m_bSpeedFirst;
 };

@@ -38,12 +38,7 @@ void CPlexaWorkZorv::ProcessReport(int len)
     unsigned state = m_state;
     if (state == WORK_NORMAL) {
         auto lock = TouchLock();
-        if (m_bDual)
-            OnDualFull();
-        else if (m_bDualSplit)
-            OnDualSplit();
-        else
-            OnCommonTouch();
+        OnTouchByMode();
     } else if (state == WORK_ORIENT_SCREEN || state == WORK_ORIENT_SIDEKEY) {
         OnOrient();
     }
@@ -177,18 +172,7 @@ void CPlexaWorkZorv::OnDualSplit()
             from = BoardPoint{(double)c2.x, (double)c2.y};
         else if (s.source == SPLIT_FROM_MIDPOINT)
             from = BoardPoint{(c1.x + c2.x) / 2.0, (c1.y + c2.y) / 2.0};
-        switch (s.kind) {
-        case SPLIT_UP_LEFT: OnTouchUp(); break;
-        case SPLIT_UP_RIGHT: OnTouchUp2(); break;
-        case SPLIT_DOWN_LEFT:
-            m_ptBoard = from;
-            OnTouchDown();
-            break;
-        case SPLIT_DOWN_RIGHT:
-            m_ptBoard2 = from;
-            OnTouchDown2();
-            break;
-        }
+        RunSplitStep(s.kind, from, m_ptBoard2);
     }
     if (plan.setOwners) {
         m_nSideOwner1 = plan.owner1;

@@ -76,19 +76,9 @@ int CPlexaWorkZorvFamily::GetPacketKind()
 
 // ---------------------------------------------------------------- device
 
-int CPlexaWorkZorvFamily::ReadPacket(unsigned char* buf, int len)
-{
-    return m_pDev ? m_pDev->ReadRaw(buf, len) : -1;
-}
-
-int CPlexaWorkZorvFamily::WritePacket(const unsigned char* buf, int len)
-{
-    return m_pDev ? m_pDev->WriteRaw(buf, len) : -1;
-}
-
 int CPlexaWorkZorvFamily::SendStartCommand()
 {
-    return m_pDev ? m_pDev->WriteRaw(StartCommand(), ZORV_REPORT_LEN) : -1;
+    return WriteRawPacket(StartCommand(), ZORV_REPORT_LEN);
 }
 
 bool CPlexaWorkZorvFamily::Init(CDeviceBase* dev)
@@ -114,14 +104,7 @@ bool CPlexaWorkZorvFamily::Init(CDeviceBase* dev)
 bool CPlexaWorkZorvFamily::LoadDriverSettings()
 {
     int v1 = 0, v2 = 0, gesture = 0;
-    const wxScopedCharBuffer section = m_strWorkType.mb_str();
-    CConfigXML cfg;
-    if (cfg.Open(CONFIG_XML_PATH)) {
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE1_T", &v1, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "VALUE2_T", &v2, 0);
-        cfg.ReadInt(section.data(), "DriverSet", "GESTURE_T", &gesture, 0);
-        cfg.Close();
-    }
+    ReadDriverSet(v1, v2, gesture);
     m_nValue1 = v1;
     m_nValue2 = v2;
     m_bGesture = gesture;
@@ -228,9 +211,7 @@ void CPlexaWorkZorvFamily::OnTouchDown()
 void CPlexaWorkZorvFamily::OnTouchUp()
 {
     auto lock = TouchLock();
-    m_pOrient->ResetPoint();
-    m_bKeyDown1 = 0;
-    m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_UP);
+    LiftFirstPointer();
     m_bClassifyPending = true;
     m_held.Reset();
 }
@@ -267,35 +248,7 @@ void CPlexaWorkZorvFamily::FullFinish(bool classify, int size, const FullFrameSt
     m_full.Track();
     if (classify)
         ClassifyContact(size);
-    for (int i = 0; i < m_full.Points(); ++i) {
-        FullAction a = m_full.Act(i);
-        switch (a.kind) {
-        case FullAction::POINTER_DOWN:
-            m_ptScreen.Set(a.x, a.y);
-            m_pMouseCtrl->MouseEvent(a.x, a.y, MOUSE_DOWN);
-            break;
-        case FullAction::POINTER_UP:
-            m_ptScreen.Set(a.x, a.y);
-            OnTouchUp();
-            if (style.sendSsup)
-                wxGetApp().OnSend("ssup", 4);
-            if (style.printRelease) {
-                std::printf("OnReleaseT();----------------------------------------\n");
-                std::fflush(stdout);
-            }
-            break;
-        case FullAction::USER:
-            if (style.printUsers) {
-                std::printf("*******ID: %d  st: %d  x: %d  y: %d\n", a.user, a.record, a.x, a.y);
-                std::fflush(stdout);
-            }
-            wxGetApp().SendDualPoint(a.user, a.record, a.x, a.y);
-            break;
-        case FullAction::SKIP:
-            break;
-        }
-    }
-    m_full.Clear();
+    ActOnFullFrame(m_full, style);
 }
 
 // ---------------------------------------------------------------- calibration
@@ -336,18 +289,5 @@ void CPlexaWorkZorvFamily::OrientStep(bool touching, OrientPrints prints)
     else if (prints == ORIENT_PRINT_DONE)
         std::printf("....return true\n");
     std::fflush(stdout);
-    if (!PauseUnlessStopped(1000))
-        return;
-    {
-        auto lock = TouchLock();
-        m_ptScreen = ConvertBoard();
-        m_pMouseCtrl->MouseEvent(m_ptScreen.x, m_ptScreen.y, MOUSE_MOVE);
-    }
-    if (!PauseUnlessStopped(2000))
-        return;
-    if (st == WORK_ORIENT_SCREEN)
-        m_pConversion->Update();
-    else
-        m_pSidekey->LoadSettings();
-    m_state = WORK_NORMAL;
+    ShowLastMarkThenTake(st);
 }

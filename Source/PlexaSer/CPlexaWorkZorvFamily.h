@@ -7,7 +7,7 @@
 #ifndef SLATEWICK_CPLEXAWORKZORVFAMILY_H
 #define SLATEWICK_CPLEXAWORKZORVFAMILY_H
 
-#include "CPlexaWorkBase.h"
+#include "CPlexaWorkRaw.h"
 #include "FullTouch.h"
 #include "HeldStart.h"
 #include "SplitKeyLatch.h"
@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-class CPlexaWorkZorvFamily : public CPlexaWorkBase {
+class CPlexaWorkZorvFamily : public CPlexaWorkRaw {
 public:
     // How often Init offers the start command before it gives up on the board.
     enum { START_COMMAND_TRIES = 10, START_COMMAND_PAUSE_MS = 50 };
@@ -28,8 +28,6 @@ public:
 
     bool Init(CDeviceBase* dev) override;
     int GetPacketKind() override;
-    int ReadPacket(unsigned char* buf, int len) override;
-    int WritePacket(const unsigned char* buf, int len) override;
     int SendStartCommand() override;
     bool LoadDriverSettings() override;
     void OnTouchDown() override;
@@ -85,11 +83,6 @@ protected:
     // Full mode: a touching contact of the frame (m_ptBoard and m_ptScreen
     // follow it); with `boundsTest` a point off the screen is left out.
     void FullAdd(const ContactRecord& c, bool boundsTest);
-    struct FullFrameStyle {
-        bool sendSsup;     // "ssup" to the companion when the pointer lifts
-        bool printRelease; // "OnReleaseT();----..." then
-        bool printUsers;   // "*******ID: " lines for every user record
-    };
     // Full mode: the frame is complete; `classify`: measure `size`.
     void FullFinish(bool classify, int size, const FullFrameStyle& style);
     // Full mode: contact 1 of the report is lifted.

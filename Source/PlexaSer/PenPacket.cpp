@@ -141,6 +141,16 @@ bool SabuRotate(int a, int d, BoardPoint& out)
     return true;
 }
 
+bool MelkatPenDown(const unsigned char* p)
+{
+    return p[2] == MELK_DOWN || p[2] == MELKAT_DOWN;
+}
+
+bool SabuPenDown(const unsigned char* p)
+{
+    return p[6] == SABU_DOWN;
+}
+
 double SabuSmoothing(int d)
 {
     const double k = 0.4 - std::abs(d) * 0.3 / 9500;

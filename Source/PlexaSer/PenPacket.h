@@ -46,6 +46,9 @@ BoardPoint MelkPoint(const unsigned char* p);
 // Melkat: 14-bit values counted down from 0x4000, seven bits from each byte.
 BoardPoint MelkatPoint(const unsigned char* p);
 
+// A Melk or Melkat packet of a pen still down (either board's down code).
+bool MelkatPenDown(const unsigned char* p);
+
 // Whole packets decoded; false (out untouched) for a packet that is not whole.
 bool DecodeMelk(const unsigned char* p, PenFrame& out);
 bool DecodeMelkat(const unsigned char* p, PenFrame& out);
@@ -73,6 +76,8 @@ struct SabuSample {
 // Report id 0x03 and byte 5 not 0xA0.
 bool SabuReportIntact(const unsigned char* p);
 SabuSample SabuRead(const unsigned char* p);
+// A Sabu report of the pen still down (byte 6 0x60).
+bool SabuPenDown(const unsigned char* p);
 // 0x60 down 0, 0x61 up 2, 0x69 front 4, 0x65 back 5, anything else 10.
 int SabuKind(int event);
 
