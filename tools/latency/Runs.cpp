@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -37,7 +38,8 @@ bool StartOnBoard(ChildProgram& child, const Program& p, const std::string& home
         std::fprintf(stderr, "%s did not take the board (%s); its output:\n", p.name.c_str(),
                      child.Running() ? "still running" : "ended");
         std::ifstream log(home + "/" + p.name + ".log");
-        std::cerr << log.rdbuf() << std::endl;
+        if (log.peek() != std::ifstream::traits_type::eof())
+            std::cerr << log.rdbuf() << std::endl;
         child.Stop();
         if (*board) {
             bus.Unplug(**board);
